@@ -380,6 +380,25 @@ struct SCALED_TEXT_RUN {
     }
 };
 
+// The ink kept in `inks` for `text` after the bytes of `prefix` (a font or
+// an alignment), made by `make` where there is none yet. The key is put
+// together in room kept from one text to the next: a drawing asks for tens
+// of thousands, most longer than a string holds without a block of its own.
+template <typename Prefix, typename Make>
+std::shared_ptr<const gdi::TextInk> kept_ink(std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>>& inks,
+                                             const Prefix& prefix, std::string_view text, Make&& make)
+{
+    static std::string key;
+    key.assign(reinterpret_cast<const char*>(&prefix), sizeof prefix);
+    key += text;
+    auto found = inks.find(key);
+    if (found == inks.end())
+        found = inks.emplace(key, nullptr).first;
+    if (!found->second)
+        found->second = make();
+    return found->second;
+}
+
 // The ink of a scaled text in its font, selected in the DC with the modes
 // of a scaled text.
 std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
@@ -389,12 +408,7 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
         s.inks.clear();
         s.inks_made = s.fonts.generation();
     }
-    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-    key += text;
-    std::shared_ptr<const gdi::TextInk>& ink = s.inks[key];
-    if (!ink)
-        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
-    return ink;
+    return kept_ink(s.inks, font, text, [&] { return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size())); });
 }
 
 // Whether a scaled text's work was done under the active view's scale, the
@@ -488,15 +502,12 @@ std::shared_ptr<const gdi::TextInk> label_ink(HDC hdc, UINT align, std::string_v
         s.label_inks_made = s.fonts.generation();
         s.label_inks_engine = engine;
     }
-    std::string key(reinterpret_cast<const char*>(&align), sizeof align);
-    key += text;
-    std::shared_ptr<const gdi::TextInk>& ink = s.label_inks[key];
-    if (!ink) {
+    return kept_ink(s.label_inks, align, text, [&] {
         const UINT old_align = SetTextAlign(hdc, align);
-        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+        std::shared_ptr<const gdi::TextInk> ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
         SetTextAlign(hdc, old_align);
-    }
-    return ink;
+        return ink;
+    });
 }
 
 LABEL_WORK& label_work(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)

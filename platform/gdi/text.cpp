@@ -699,7 +699,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     ink->face = font.face;
     ink->engine = engine_serial();
     ink->align = dc->state.text_align;
-    Layout l;
+    thread_local Layout l;  // its room is kept
     layout_into(l, *dc, text, length, nullptr);
     const int w = l.width, h = l.height;
     if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))
@@ -709,16 +709,21 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     align_offset(ink->align, l, ox, oy);
     const long esc = ((font.lf.lfEscapement % 3600) + 3600) % 3600;
     if (esc == 0) {
-        // As draw_upright() lays it: the runs cut to the layout's box.
+        // As draw_upright() lays it: the runs cut to the layout's box,
+        // gathered in the thread's own room and kept in one block of their
+        // size (a plan makes thousands of inks at once).
+        thread_local std::vector<Span> runs;
+        runs.clear();
         auto ink_run = [&](long long my, long long a, long long b) {
             a = std::max<long long>(a, 0);
             b = std::min<long long>(b, w);
             if (my < 0 || my >= h || a >= b)
                 return;
-            ink->spans.push_back(Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
-                                      static_cast<std::int32_t>(ox + b), kPenPixel});
+            runs.push_back(Span{static_cast<std::int32_t>(oy + my), static_cast<std::int32_t>(ox + a),
+                                static_cast<std::int32_t>(ox + b), kPenPixel});
         };
         layout_ink(face, font.lf, l, ink_run);
+        ink->spans.assign(runs.begin(), runs.end());
     } else {
         double cs = 1, sn = 0;
         turn(esc, cs, sn);
