@@ -505,6 +505,13 @@ void dlist_record(int on)
         room_ahead(s.figures_before2, s.figures.size());
         room_ahead(s.scaled_before2, s.scaled.size());
         room_ahead(s.texts_before2, s.texts.size());
+        // So is the room of this recording's first replay's work, where
+        // none was given again with its records: a drawing recorded
+        // anew (an estimate after a change) then works out its texts and
+        // pixels in memory already there.
+        room_ahead(s.works, s.scaled.size());
+        room_ahead(s.line_pixels, 2 * s.line_ends.size());
+        room_ahead(s.step_pixels, s.steps.size());
     }
     state().recording = on != 0;
 }

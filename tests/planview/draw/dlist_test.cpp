@@ -2087,3 +2087,33 @@ TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
     EXPECT_EQ(dlist_rooms_grown(), grown);
     EXPECT_EQ(dlist_nodes().size(), 60000u);
 }
+
+// So is the room of a recording's replay work (its texts' fonts and
+// anchors, its lines' pixels): the first replay of a list recorded anew
+// moves none of its vectors to more room, and draws what its records
+// drawn one by one draw.
+TEST_F(DisplayList, TheFirstReplayFindsItsWorkRoomReady)
+{
+    program_settings().max_lettersize = 60;
+    HPEN pen = line_pen(CI_BLACK);
+    SelectObject(dc_, pen);
+    auto record = [&](int sections) {
+        dlist_record(1);
+        for (int i = 0; i < sections; ++i) {
+            const double x = 40.0 + (i % 40) * 140.0, y = 40.0 + (i / 40) * 110.0;
+            const PNT2D ends[] = {{x, y, 0}, {x + 100, y, 0}, {x + 100, y, 0}, {x + 100, y + 80, 0}};
+            dlist_add_solid_lines(pen, ends, 2);
+            dlist_add_scaledtext(dc_, PNT2D{x + 50, y + 40, 0}, i % 3 ? "12'6\"" : "7' 11 3/4\"", 40.0,
+                                 (i * 397) % 3600, i % 2);
+        }
+        dlist_record(0);
+    };
+    record(1600);
+    const std::size_t grown = dlist_rooms_grown();
+    const std::vector<std::uint32_t> first = replayed_whole();
+    EXPECT_EQ(dlist_rooms_grown(), grown);
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) != 0xFFFFFFu; }),
+              20000);
+    EXPECT_TRUE(first == replayed_node_by_node());
+    EXPECT_TRUE(replayed_whole() == first);
+}
