@@ -252,14 +252,21 @@ TEST_F(DisplayList, ReplayDrawsEveryRecordAsItDrawsAlone)
     struct Case {
         WORLD_WINDOW window;
         double letter_scale;
-        const char* what;
-    } cases[] = {
+        std::string what;
+    };
+    std::vector<Case> cases = {
         {{6000, 4500, 0, 0}, 1.0, "the first window"},
         {{4000, 3000, 1000, 750}, 1.0, "zoomed in"},
         {{4300, 3200, 1300, 950}, 1.0, "scrolled"},
         {{4300, 3200, 1300, 950}, 1.5, "larger letters"},
         {{9000, 6750, -1500, -1125}, 1.5, "zoomed out past the edges"},
+        {{6000, 4500, 0, 0}, 1.0, "the first window again"},
+        {{4300, 3200, 1300, 950}, 1.0, "scrolled again, the letters as they were"},
     };
+    // Many windows one after the other, then the first again.
+    for (int i = 1; i <= 10; ++i)
+        cases.push_back({{6000.0 - 150 * i, 4500.0 - 100 * i, 0, 0}, 1.0, "zoom " + std::to_string(i)});
+    cases.push_back({{6000, 4500, 0, 0}, 1.0, "the first window after many"});
     for (const Case& c : cases) {
         set_worldwindow(c.window.xmax, c.window.ymax, c.window.xmin, c.window.ymin);
         program_settings().letter_scale = c.letter_scale;
