@@ -1551,6 +1551,64 @@ TEST_F(RebuildChangedTest, TheSceneFollowsWhatIsShown)
     free_bsp_tree();
 }
 
+// Every node taken to change (laid again, say) with one node's planes
+// changed in place or not: the parts of the nodes whose planes stayed are
+// kept, that node's is built again where its planes changed, and the
+// scene is the one built from nothing.
+TEST_F(RebuildChangedTest, NodesTakenToChangeKeepTheirScenePartsWhileTheirPlanesStay)
+{
+    view3d_state().panel_view = 1;
+    const struct {
+        const char* what;
+        void (*change)(V3D_POLYLIST&);
+        bool built;
+    } cases[] = {
+        {"nothing", [](V3D_POLYLIST&) {}, false},
+        {"a corner moved", [](V3D_POLYLIST& p) { p.polygon->vertices[1].y += 0.5; }, true},
+        {"a corner's weight", [](V3D_POLYLIST& p) { p.polygon->vertices[0].w += 1.0; }, true},
+        {"a corner more", [](V3D_POLYLIST& p) { p.polygon->vertices.push_back(p.polygon->vertices[0]); }, true},
+        {"another sequence", [](V3D_POLYLIST& p) { ++p.sequence; }, true},
+    };
+    auto serials = [] {
+        std::vector<std::uint64_t> out;
+        for (const BSP_PART& part : bsp_tree().parts)
+            out.push_back(part.serial);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& c : cases) {
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        const std::vector<std::uint64_t> before = serials();
+        ASSERT_GT(before.size(), 10u) << c.what;
+        V3D_POLYLIST* plane = nullptr;
+        for (V3D_SECTLIST& n : coverage_list()) {
+            coverage_node_to_change(n);
+            if (!plane && (n.kind == SK_REGULAR || n.kind == SK_DORMER))
+                for (V3D_POLYLIST& p : n.offset_planes)
+                    if (!plane && p.polygon && p.polygon->vertices.size() >= 3)
+                        plane = &p;
+        }
+        ASSERT_NE(plane, nullptr);
+        c.change(*plane);
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        const std::vector<std::uint64_t> after = serials();
+        std::vector<std::uint64_t> built;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(built));
+        EXPECT_EQ(built.size(), c.built ? 1u : 0u) << c.what;
+        EXPECT_EQ(after.size(), before.size()) << c.what;
+        const std::string kept = scene_bytes();
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        EXPECT_TRUE(kept == scene_bytes()) << c.what;
+        // The whole rebuild brings the node back.
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+    }
+    view3d_state() = VIEW3D_STATE{};
+    free_bsp_tree();
+}
+
 }  // namespace
 
 // The whole rebuild builds its roofs on several threads when there are
