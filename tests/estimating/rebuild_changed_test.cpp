@@ -1170,6 +1170,77 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
     set_panel_layout_threads(0);
 }
 
+// The strips cut ahead for the count, then one plane of a node changed in
+// place: the strips of that plane's group are cut anew, the others taken,
+// and the count is the one of the changed list counted on one thread.
+TEST_F(RebuildChangedTest, StripsCutAheadOfAPlaneChangedSinceAreCutAnew)
+{
+    const struct {
+        const char* what;
+        void (*change)(V3D_POLYLIST&);
+    } cases[] = {
+        {"nothing", [](V3D_POLYLIST&) {}},
+        {"a corner moved", [](V3D_POLYLIST& p) { p.polygon->vertices[1].y += 0.5; }},
+        {"another sequence", [](V3D_POLYLIST& p) { ++p.sequence; }},
+    };
+    auto built = [] {
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        forget_panel_layouts();
+    };
+    // The offset plane of the fifth planar node whose group is the longest.
+    auto plane_changed = []() -> V3D_POLYLIST& {
+        std::vector<V3D_SECTLIST*> planar;
+        for (V3D_SECTLIST& n : coverage_list())
+            if ((n.kind == SK_REGULAR || n.kind == SK_DORMER) && !n.offset_planes.empty())
+                planar.push_back(&n);
+        V3D_POLYLIST* plane = nullptr;
+        std::size_t longest = 0;
+        for (V3D_POLYLIST& p : planar.at(5)->offset_planes) {
+            std::size_t length = 0;
+            for (const V3D_POLYLIST* g = &p; g; g = g->group_next)
+                ++length;
+            if (p.polygon && p.polygon->vertices.size() >= 3 && length > longest) {
+                plane = &p;
+                longest = length;
+            }
+        }
+        return *plane;
+    };
+    std::size_t taken_of_nothing = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_panel_layout_threads(4);
+        built();
+        std::size_t taken = 0;
+        std::string kept;
+        {
+            const KeepPanelStrips keep(true);
+            std::vector<const V3D_SECTLIST*> nodes;
+            for (const V3D_SECTLIST& n : coverage_list_read())
+                nodes.push_back(&n);
+            cut_panel_strips_ahead(nodes);
+            ASSERT_GT(nodes_with_panel_strips(), 10u);
+            c.change(plane_changed());
+            const std::size_t before = panel_strips_taken();
+            kept = list_bytes();
+            taken = panel_strips_taken() - before;
+        }
+        set_panel_layout_threads(1);
+        built();
+        c.change(plane_changed());
+        EXPECT_TRUE(kept == list_bytes());
+        if (taken_of_nothing == 0)
+            taken_of_nothing = taken;
+        else
+            EXPECT_LT(taken, taken_of_nothing);
+        EXPECT_GT(taken * 10, taken_of_nothing * 9);
+    }
+    EXPECT_GT(taken_of_nothing, 100u);
+    set_panel_layout_threads(0);
+}
+
 // Pages drawn one after the other on one canvas (its DC kept, as the
 // editor's back buffer is not) find the DC as the page before found it: the
 // 2-D view leaves it as it found it, and keeps its pixels from the second
