@@ -1241,6 +1241,43 @@ TEST_F(RebuildChangedTest, StripsCutAheadOfAPlaneChangedSinceAreCutAnew)
     set_panel_layout_threads(0);
 }
 
+// A page's 3D view drawn while the count cuts its strips on other threads
+// (from nothing, and after a roof moved: drawn again where it changed) is
+// the page drawn in turn on one thread, its seams and all.
+TEST_F(RebuildChangedTest, APagesThreeDViewDrawnBesideTheCountIsThePageOfOneThread)
+{
+    install_view3d_strip_hooks();
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 2u);
+    ViewBox view;
+    view.report = true;
+    auto page_from_nothing = [&](int threads) {
+        set_panel_layout_threads(threads);
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        EXPECT_EQ(metaldata_to_view3d(6), 1);
+        forget_panel_layouts();
+        free_bsp_tree();
+        forget_quote_scene_picture();
+        forget_quote_plan_picture();
+        return quote_page_pixels(view);
+    };
+    const std::vector<COLORREF> beside = page_from_nothing(4);
+    EXPECT_TRUE(beside == page_from_nothing(1));
+    for (int step = 0; step < 2; ++step) {
+        set_panel_layout_threads(4);
+        move_section(tops[static_cast<std::size_t>(step)], 12.5, 0);
+        project_changed();
+        const std::vector<COLORREF> kept = quote_page_pixels(view);
+        EXPECT_FALSE(kept == beside) << step;
+        EXPECT_TRUE(kept == page_from_nothing(1)) << step;
+    }
+    set_panel_layout_threads(0);
+    view3d_state() = VIEW3D_STATE{};
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
+    free_bsp_tree();
+}
+
 // Pages drawn one after the other on one canvas (its DC kept, as the
 // editor's back buffer is not) find the DC as the page before found it: the
 // 2-D view leaves it as it found it, and keeps its pixels from the second
