@@ -1096,6 +1096,21 @@ TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
     }
 }
 
+// A quote page's list, layouts, scene and pictures made afresh, laid on
+// the threads given. False when the list could not be built.
+bool quote_page_from_nothing(int threads)
+{
+    set_panel_layout_threads(threads);
+    free_view3d_sections();
+    project_flags().planes_dirty = 1;
+    const bool built = metaldata_to_view3d(6) == 1;
+    forget_panel_layouts();
+    free_bsp_tree();
+    forget_quote_scene_picture();
+    forget_quote_plan_picture();
+    return built;
+}
+
 // The count of a quote page cuts the roofs' strips ahead on several
 // threads and the page's 2-D view takes them too: after each change (none,
 // a roof moved, every roof's defaults, the length units), the page
@@ -1108,16 +1123,7 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
     ASSERT_GE(tops.size(), 3u);
     ViewBox view;
     view.report = true;
-    auto from_nothing = [](int threads) {
-        set_panel_layout_threads(threads);
-        free_view3d_sections();
-        project_flags().planes_dirty = 1;
-        ASSERT_EQ(metaldata_to_view3d(6), 1);
-        forget_panel_layouts();
-        free_bsp_tree();
-        forget_quote_scene_picture();
-        forget_quote_plan_picture();
-    };
+    auto from_nothing = [](int threads) { ASSERT_TRUE(quote_page_from_nothing(threads)); };
     struct Change {
         const char* what;
         std::function<void()> make;
@@ -1252,14 +1258,7 @@ TEST_F(RebuildChangedTest, APagesThreeDViewDrawnBesideTheCountIsThePageOfOneThre
     ViewBox view;
     view.report = true;
     auto page_from_nothing = [&](int threads) {
-        set_panel_layout_threads(threads);
-        free_view3d_sections();
-        project_flags().planes_dirty = 1;
-        EXPECT_EQ(metaldata_to_view3d(6), 1);
-        forget_panel_layouts();
-        free_bsp_tree();
-        forget_quote_scene_picture();
-        forget_quote_plan_picture();
+        EXPECT_TRUE(quote_page_from_nothing(threads));
         return quote_page_pixels(view);
     };
     const std::vector<COLORREF> beside = page_from_nothing(4);
