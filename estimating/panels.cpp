@@ -865,6 +865,10 @@ struct KeySize {
     std::size_t at = 0;
     void bytes(const void*, std::size_t size) { at += size; }
 };
+// Whether the sink only counts the bytes (what they hold need not be
+// worked out).
+template <class Sink>
+constexpr bool sizes_only = std::is_same_v<Sink, KeySize>;
 // Writes a key (write(sink) writes it into any sink) into key, in room of
 // the key's size (the room key had is used again).
 template <class Write>
@@ -910,8 +914,12 @@ void key_planes(Sink& key, const PlaneList& planes, bool with_marks, const Plane
         put_key(key, p.sequence);
         put_key(key, p.sequence_index);
         put_key(key, p.normal);
-        put_key(key, index(p.group_prev));
-        put_key(key, index(p.group_next));
+        if constexpr (sizes_only<Sink>) {
+            key.bytes(nullptr, 2 * sizeof(decltype(index(p.group_prev))));
+        } else {
+            put_key(key, index(p.group_prev));
+            put_key(key, index(p.group_next));
+        }
         const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
         put_key(key, count);
         if (count)
@@ -975,17 +983,23 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
     // each thread).
     thread_local PlaneNumbers number;
     number.clear();
-    for (const PlaneList* list : {&node.planes, &node.offset_planes})
-        for (const V3D_POLYLIST& p : *list)
-            number.emplace_back(&p, static_cast<long>(number.size()));
-    std::sort(number.begin(), number.end(),
-              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    if constexpr (!sizes_only<Sink>) {
+        for (const PlaneList* list : {&node.planes, &node.offset_planes})
+            for (const V3D_POLYLIST& p : *list)
+                number.emplace_back(&p, static_cast<long>(number.size()));
+        std::sort(number.begin(), number.end(),
+                  [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    }
     key_planes(key, node.planes, true, number);
     key_planes(key, node.offset_planes, !planar, number);
     if (planar)
         for (const V3D_POLYLIST& p : node.offset_planes)
-            if (p.polygon && is_flat_plane(&p))
-                put_key(key, level_reference(node, p));
+            if (p.polygon && is_flat_plane(&p)) {
+                if constexpr (sizes_only<Sink>)
+                    key.bytes(nullptr, sizeof(decltype(level_reference(node, p))));
+                else
+                    put_key(key, level_reference(node, p));
+            }
 }
 
 // Writes the node's layout key into key, in room of the key's size (the

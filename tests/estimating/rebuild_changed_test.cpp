@@ -895,6 +895,69 @@ TEST_F(RebuildChangedTest, SeamsLaidOnSeveralThreadsAreThoseLaidOnOne)
     free_bsp_tree();
 }
 
+// Every planar node changed by one thing its seams are laid from (its
+// planes' parts of the scene kept where they stay), on one thread and on
+// several: each is laid again, the scene changes and is the scene built
+// from nothing.
+TEST_F(RebuildChangedTest, NodesChangedByOneFieldAreLaidAgain)
+{
+    install_view3d_strip_hooks();
+    view3d_state().panel_view = 1;
+    const struct {
+        const char* what;
+        void (*change)(V3D_SECTLIST&);
+    } cases[] = {
+        {"a corner",
+         [](V3D_SECTLIST& n) {
+             V3D_POLYLIST& p = n.offset_planes.front();
+             if (p.polygon && !p.polygon->vertices.empty())
+                 p.polygon->vertices.back().y += 0.5;
+         }},
+        {"a plane's start of the strips", [](V3D_SECTLIST& n) { n.offset_planes.front().partial_offset += 7.0; }},
+        {"the strips' direction", [](V3D_SECTLIST& n) { n.direction = n.direction == 1 ? 0 : 1; }},
+        {"the strips' width", [](V3D_SECTLIST& n) { n.strip_width *= 0.75; }},
+        {"a plane taken out of its group",
+         [](V3D_SECTLIST& n) {
+             for (V3D_POLYLIST& p : n.offset_planes)
+                 if (p.group_next) {
+                     p.group_next->group_prev = nullptr;
+                     p.group_next = nullptr;
+                     return;
+                 }
+         }},
+    };
+    for (int threads : {1, 4}) {
+        set_panel_layout_threads(threads);
+        for (const auto& c : cases) {
+            free_bsp_tree();
+            ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+            const std::string before = scene_bytes();
+            std::size_t changed = 0;
+            for (V3D_SECTLIST& n : coverage_list())
+                if ((n.kind == SK_REGULAR || n.kind == SK_DORMER) && !n.offset_planes.empty()) {
+                    c.change(n);
+                    ++changed;
+                }
+            ASSERT_GE(changed, 16u) << c.what;
+            // The planes' build the seams are laid after.
+            count_planes_build();
+            ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+            const std::string kept = scene_bytes();
+            free_bsp_tree();
+            ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+            EXPECT_NE(kept, before) << c.what << ", " << threads << " threads";
+            EXPECT_TRUE(kept == scene_bytes()) << c.what << ", " << threads << " threads";
+            // The whole rebuild brings the nodes back.
+            project_flags().planes_dirty = 1;
+            ASSERT_EQ(metaldata_to_view3d(6), 1);
+        }
+    }
+    set_panel_layout_threads(0);
+    view3d_state() = VIEW3D_STATE{};
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
+    free_bsp_tree();
+}
+
 // The count records the pieces of the roofs on several threads: the list
 // it leaves (results and their items), the report and the messages (of a
 // roof whose strips have no width, counted on the program's thread, and
