@@ -844,11 +844,19 @@ thread_local LayoutDrawing* g_recording = nullptr;
 // recorded, not drawn.
 thread_local bool t_record_only = false;
 
-// Where a layout's key goes: onto the end of a string, or checked against
-// a key kept (matching while every byte so far is the kept one's).
-struct KeyAppend {
-    std::string& key;
-    void bytes(const void* data, std::size_t size) { key.append(static_cast<const char*>(data), size); }
+// Where a layout's key goes: written into room made for it (from its
+// start, never past its end), or checked against a key kept (matching
+// while every byte so far is the kept one's).
+struct KeyFill {
+    char* at;
+    char* end;
+    void bytes(const void* data, std::size_t size)
+    {
+        if (size > static_cast<std::size_t>(end - at))
+            size = static_cast<std::size_t>(end - at);
+        std::memcpy(at, data, size);
+        at += size;
+    }
 };
 struct KeyCheck {
     const std::string& key;
@@ -870,16 +878,18 @@ struct KeySize {
 template <class Sink>
 constexpr bool sizes_only = std::is_same_v<Sink, KeySize>;
 // Writes a key (write(sink) writes it into any sink) into key, in room of
-// the key's size (the room key had is used again).
+// the key's size (the room key had is used again), field by field in
+// place.
 template <class Write>
 void make_key(std::string& key, Write&& write)
 {
     KeySize size;
     write(size);
     key.clear();
-    key.reserve(size.at);
-    KeyAppend sink{key};
+    key.resize(size.at);
+    KeyFill sink{key.data(), key.data() + key.size()};
     write(sink);
+    key.resize(static_cast<std::size_t>(sink.at - key.data()));
 }
 
 template <class Sink, class T>
