@@ -1929,6 +1929,18 @@ void forget_counted_panel_strips()
 }
 std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
 
+PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size()
+{
+    PANELS_LAID_AHEAD_SIZE size;
+    for (const auto& [slot, job] : g_laid_ahead) {
+        const LayoutDrawing& drawing = job.laid.drawing;
+        size.lines += static_cast<std::size_t>(std::count_if(drawing.steps.begin(), drawing.steps.end(), solid_line));
+        size.labels += drawing.labels.size();
+        size.characters += drawing.texts.size();
+    }
+    return size;
+}
+
 namespace {
 
 // A node calculate_panels lays, its checks passed: the node taken to
