@@ -1370,9 +1370,12 @@ void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
     std::size_t planes = 0;
     for (const V3D_SECTLIST& node : coverage_list_read())
         planes += node.planes.size() + node.offset_planes.size();
-    // (A section's label is a text in the screen's font.)
+    // (A section's label is a text in the screen's font. A drawing of the
+    // grid draws a plane's edges with its layout: of its own it draws about
+    // a line to the plane.)
     const std::size_t texts = planes / 2, labels = sec_list().size();
-    dlist_room_for(planes * LINES_PER_PLANE + layouts.lines, texts + layouts.labels,
+    const std::size_t lines = layouts.lines != 0 ? planes + layouts.lines : planes * LINES_PER_PLANE;
+    dlist_room_for(lines, texts + layouts.labels,
                    (texts + labels) * CHARACTERS_PER_TEXT + layouts.characters, labels);
     global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
 }
