@@ -47,6 +47,7 @@
 #include "model/namelist.h"
 #include "model/points.h"
 #include "model/secinfo.h"
+#include "model/sections.h"
 #include "model/settings.h"
 #include "model/storehooks.h"
 #include "model/units.h"
@@ -1360,15 +1361,22 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
 // heap for them, their kept copies and keys, its slope arrows and label
 // places, made ready ahead, off the program's thread. How much, about, is
 // told by the planes it draws (their count, not their corners: the planes'
-// memory is not walked for it); a drawing of more grows its room as it
-// comes.
-void make_room_for_drawing_anew()
+// memory is not walked for it) and its sections' labels, with the lines
+// and labels of the panel layouts it draws besides where given; a drawing
+// of more grows its room as it comes.
+void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
 {
-    constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4;
+    constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4, CHARACTERS_PER_TEXT = 8;
     std::size_t planes = 0;
     for (const V3D_SECTLIST& node : coverage_list_read())
         planes += node.planes.size() + node.offset_planes.size();
-    dlist_room_for(planes * LINES_PER_PLANE, planes / 2);
+    // (A section's label is a text in the screen's font. A drawing of the
+    // grid draws a plane's edges with its layout: of its own it draws about
+    // a line to the plane.)
+    const std::size_t texts = planes / 2, labels = sec_list().size();
+    const std::size_t lines = layouts.lines != 0 ? planes + layouts.lines : planes * LINES_PER_PLANE;
+    dlist_room_for(lines, texts + layouts.labels,
+                   (texts + labels) * CHARACTERS_PER_TEXT + layouts.characters, labels);
     global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
 }
 
@@ -1905,10 +1913,11 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // clearing is done then, and the lines drawn till then need write no
     // pixel (the list paints them all).
     const bool keeps_nothing = records.on() && !records.may_give();
-    // (Not for a drawing of the panel grid: it lays its panels on several
-    // threads meanwhile, whose heaps grow as they go, and its records are
-    // many more than its planes tell.)
-    if (keeps_nothing && mode != COVERAGE_GRID_LENGTHS && mode != COVERAGE_GRID)
+    // (A drawing of the panel grid makes it once its layouts are laid ahead,
+    // below: it lays them on several threads, whose heaps grow as they go,
+    // and its records are many more than its planes tell.)
+    const bool grid = mode == COVERAGE_GRID_LENGTHS || mode == COVERAGE_GRID;
+    if (keeps_nothing && !grid)
         make_room_for_drawing_anew();
     DEV_LINES_UNPAINTED unpainted(records.on() && !keeps_nothing);
     if (clear && screen() && !records.may_give()) {
@@ -1972,6 +1981,14 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 ahead.push_back(node);
         });
         lay_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing);
+    }
+    // The records of a drawing of the grid are mostly its layouts' lines and
+    // labels: its room is made for them where they were laid ahead (laid in
+    // turn, they are not known till drawn).
+    if (keeps_nothing && grid) {
+        const PANELS_LAID_AHEAD_SIZE layouts = panels_laid_ahead_size();
+        if (layouts.lines != 0)
+            make_room_for_drawing_anew(layouts);
     }
     // The labels placed before the drawing are forgotten: its labels keep
     // apart from its own only, whatever was drawn before it, and a section's

@@ -1715,6 +1715,8 @@ struct LaidAhead {
     std::uint64_t stamp = 0, changes = 0;
     bool whole = false;
     LaidLayout laid;
+    // The solid lines of its drawing (counted where it is laid).
+    std::size_t solid_lines = 0;
     std::vector<std::function<void()>> messages;
     // The places of the node's plane labels, when worked out with the layout.
     bool place_labels = false, labels_placed = false;
@@ -1752,6 +1754,8 @@ void lay_ahead(LaidAhead& job)
         if (job.whole)
             recording.copy_to(job.laid.drawing);
     }
+    const std::vector<LayoutStep>& steps = job.laid.drawing.steps;
+    job.solid_lines = static_cast<std::size_t>(std::count_if(steps.begin(), steps.end(), solid_line));
     job.messages = deferred.take();
     check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
     // The node is left whole as keeping the layout leaves it, its areas
@@ -1952,6 +1956,17 @@ void forget_counted_panel_strips()
         forget_panel_strips();
 }
 std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
+
+PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size()
+{
+    PANELS_LAID_AHEAD_SIZE size;
+    for (const auto& [slot, job] : g_laid_ahead) {
+        size.lines += job.solid_lines;
+        size.labels += job.laid.drawing.labels.size();
+        size.characters += job.laid.drawing.texts.size();
+    }
+    return size;
+}
 
 namespace {
 

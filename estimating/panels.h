@@ -4,6 +4,7 @@
 // strip cut out of the group into pieces, and each piece split into panel
 // lengths that are drawn on the plan, labelled, or counted into the node's
 // cut lists and accessories. The operation code says which.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +73,13 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
 bool panels_to_lay_ahead(int op);
 // Lets go of what was laid ahead and not drawn.
 void forget_panels_laid_ahead();
+// What the plan drawings of the layouts laid ahead and not drawn yet hold:
+// their solid lines, their labels and the labels' characters (the room a
+// recording of them takes).
+struct PANELS_LAID_AHEAD_SIZE {
+    std::size_t lines = 0, labels = 0, characters = 0;
+};
+PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size();
 // Cuts ahead, on up to panel_layout_threads() threads at once, the strips
 // of the nodes given (those lay_panels_ahead would lay), keeping their
 // pieces by node for the node's next laying (the count) to take, strip by

@@ -74,9 +74,13 @@ int dlist_recording();
 // (with their runs and texts) made ready, while the recording holds
 // nothing yet and its room is less: made at once and present off the
 // program's thread, where the room would otherwise be grown and moved as
-// the records come (a drawing that records a large plan from nothing). A
-// recording of more grows its room as it comes.
-void dlist_room_for(std::size_t lines, std::size_t scaled_texts);
+// the records come (a drawing that records a large plan from nothing). The
+// characters of the texts, where not given, are taken to be a few to the
+// text; figures are the records other than lines and scaled texts (texts
+// in the screen's font, styled lines). A recording of more grows its room
+// as it comes.
+void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t characters = 0,
+                    std::size_t figures = 0);
 void dlist_add_point(HDC hdc, const PNT2D& point, int style);
 void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);

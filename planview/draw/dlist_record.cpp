@@ -524,7 +524,7 @@ void dlist_record(int on)
 
 int dlist_recording() { return state().recording ? 1 : 0; }
 
-void dlist_room_for(std::size_t lines, std::size_t scaled_texts)
+void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t characters, std::size_t figures)
 {
     DLIST_STATE& s = state();
     if (!s.recording || s.count != 0 || s.pending || s.over_room)
@@ -535,9 +535,10 @@ void dlist_room_for(std::size_t lines, std::size_t scaled_texts)
     room_ahead(s.line_ends, lines);
     // (Lines recorded together are given room for their flags first.)
     room_ahead(s.line_flags, lines);
-    room_ahead(s.steps, lines / LINES_PER_RUN + scaled_texts);
+    room_ahead(s.steps, lines / LINES_PER_RUN + scaled_texts + figures);
     room_ahead(s.scaled, scaled_texts);
-    room_ahead(s.texts, scaled_texts * CHARACTERS);
+    room_ahead(s.figures, figures);
+    room_ahead(s.texts, characters != 0 ? characters : (scaled_texts + figures) * CHARACTERS);
 }
 
 std::size_t dlist_rooms_grown() { return g_rooms_grown; }

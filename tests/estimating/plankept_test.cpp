@@ -1144,6 +1144,36 @@ TEST_F(PlanKeptTest, ASectionIsGivenAfterAnotherDrawingLaidItsNodeAgain)
     set_panel_layout_threads(0);
 }
 
+// A drawing of the grid from nothing, its layouts laid ahead, records them
+// in the room made for them without growing it, and records and paints
+// what the drawing that lays them in turn (its room grown as the records
+// come) records and paints.
+TEST_F(PlanKeptTest, AGridDrawingFromNothingRecordsItsLayoutsInTheRoomMadeAhead)
+{
+    for (int mode : {COVERAGE_GRID, COVERAGE_GRID_LENGTHS}) {
+        SCOPED_TRACE(mode);
+        set_drawoptions(mode, 1, 1, 1);
+        std::size_t grown[2] = {};
+        Picture drawn[2];
+        for (int threads : {1, 4}) {
+            set_panel_layout_threads(threads);
+            forget_panel_layouts();
+            forget_kept_plan_records();
+            dlist_free();
+            const std::size_t taken = panels_laid_ahead_taken(), before = dlist_rooms_grown();
+            drawn[threads / 4] = full_redraw();
+            grown[threads / 4] = dlist_rooms_grown() - before;
+            EXPECT_EQ(panels_laid_ahead_taken() > taken, threads > 1);
+        }
+        EXPECT_GT(grown[0], 0u);
+        EXPECT_EQ(grown[1], 0u);
+        EXPECT_EQ(drawn[1].records, drawn[0].records);
+        EXPECT_TRUE(drawn[1].pixels == drawn[0].pixels);
+        EXPECT_EQ(drawn[1].picks, drawn[0].picks);
+    }
+    set_panel_layout_threads(0);
+}
+
 }  // namespace
 
 namespace {
