@@ -54,6 +54,7 @@
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
+#include "platform/hugepages.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 
@@ -1354,6 +1355,23 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
 
 // The top-level roof a section belongs to: the head of its connection
 // chain, after moving from a child kind to its parent.
+// A drawing of the plan that keeps nothing yet records every section anew
+// and keeps every one: its records, and the new memory it takes from the
+// heap for them, their kept copies and keys, its slope arrows and label
+// places, made ready ahead, off the program's thread. How much, about, is
+// told by the planes it draws (their count, not their corners: the planes'
+// memory is not walked for it); a drawing of more grows its room as it
+// comes.
+void make_room_for_drawing_anew()
+{
+    constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4;
+    std::size_t planes = 0;
+    for (const V3D_SECTLIST& node : coverage_list_read())
+        planes += node.planes.size() + node.offset_planes.size();
+    dlist_room_for(planes * LINES_PER_PLANE, planes / 2);
+    global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
+}
+
 int roof_of(SECT_REC rec)
 {
     if (rec.kind == SK_CUTOUT || rec.kind == SK_INTERIOR || rec.kind == SK_DORMER || rec.kind == SK_BARREL_DORMER) {
@@ -1886,7 +1904,13 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // Drawn from the display list at the end when records are given: the
     // clearing is done then, and the lines drawn till then need write no
     // pixel (the list paints them all).
-    DEV_LINES_UNPAINTED unpainted(records.on() && records.may_give());
+    const bool keeps_nothing = records.on() && !records.may_give();
+    // (Not for a drawing of the panel grid: it lays its panels on several
+    // threads meanwhile, whose heaps grow as they go, and its records are
+    // many more than its planes tell.)
+    if (keeps_nothing && mode != COVERAGE_GRID_LENGTHS && mode != COVERAGE_GRID)
+        make_room_for_drawing_anew();
+    DEV_LINES_UNPAINTED unpainted(records.on() && !keeps_nothing);
     if (clear && screen() && !records.may_give()) {
         clear_planview(dc);
         records.cleared();
@@ -2223,6 +2247,12 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         for_pass(PASS_PLANES, shown, planes_body);
     forget_panels_laid_ahead();
 
+    if (keeps_nothing) {
+        // Every section drawn is copied out at the end (nothing was kept):
+        // the room for the copies is made ready meanwhile, off the
+        // program's thread, as large as the list is by now.
+        dlist_copy_room_ahead();
+    }
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {
         for_pass(PASS_LABEL, shown, [&](const SECT_REC& rec) {
             dev_pen(dc, 0, 0, 0);

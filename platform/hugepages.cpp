@@ -1,6 +1,7 @@
 #include "platform/hugepages.h"
 #include "platform/heapreserve.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -184,6 +185,23 @@ void global_memory::make_present_behind(void* data, std::size_t bytes)
         behind->add(data, bytes);
     else
         make_present(data, bytes);
+}
+
+void global_memory::make_heap_present_behind(std::size_t bytes)
+{
+    // A block below the size the heap hands to blocks of their own
+    // (keep_heap_in_huge_pages) comes from where the heap's next blocks
+    // come from, its free top mostly; given back at once, the block joins
+    // that free memory again, its pages made present meanwhile.
+    constexpr std::size_t kLargest = (std::size_t{32} << 20) - (std::size_t{1} << 20);
+    bytes = std::min(bytes, kLargest);
+    if (bytes == 0)
+        return;
+    void* block = ::malloc(bytes);
+    if (!block)
+        return;
+    make_present_behind(block, bytes);
+    ::free(block);
 }
 
 void global_memory::finish_making_present()

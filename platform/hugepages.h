@@ -29,6 +29,12 @@ HugeBlock huge_block(std::size_t bytes);
 // then costs the thread that writes it first no page faults. Its owner may
 // write the range or let it go meanwhile.
 void make_present_behind(void* data, std::size_t bytes);
+// Makes the memory the program's heap gives out next, about `bytes` of it,
+// present as make_present_behind does: a drawing about to take much new
+// memory from the heap (every record of a large plan made anew) then
+// finds it present rather than faulting it in as it writes. Nothing the
+// heap holds changes.
+void make_heap_present_behind(std::size_t bytes);
 // Waits until every range asked for is present (for tests).
 void finish_making_present();
 }  // namespace global_memory

@@ -70,6 +70,13 @@ struct DLIST_NODE {
 // stops.
 void dlist_record(int on);
 int dlist_recording();
+// Room for a recording of about this many solid lines and scaled texts
+// (with their runs and texts) made ready, while the recording holds
+// nothing yet and its room is less: made at once and present off the
+// program's thread, where the room would otherwise be grown and moved as
+// the records come (a drawing that records a large plan from nothing). A
+// recording of more grows its room as it comes.
+void dlist_room_for(std::size_t lines, std::size_t scaled_texts);
 void dlist_add_point(HDC hdc, const PNT2D& point, int style);
 void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);
@@ -188,6 +195,16 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
 // The stretches of records first to last copied out together, in one room
 // made at once for them all (the room stays while any of them is held).
 std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
+// Room for copying out together as many records as the list holds now (and
+// a quarter more) made ahead, in memory made present off the program's
+// thread, where the room kept for the next large copy is less: a drawing
+// that will copy out nearly every record it makes (none of its sections
+// kept before) then copies them into memory already present. The copies
+// are the same either way.
+void dlist_copy_room_ahead();
+// How many times a large copy found no room made for it and made its own,
+// since the program started.
+std::size_t dlist_copy_blocks_made();
 // Appends a copied stretch (only while recording is on), its first solid
 // lines in a run of their own: the list then holds what recording its
 // records one by one after dlist_cut_run would have made.

@@ -69,6 +69,13 @@ SPARE_BLOCK& spare_block()
     return spare;
 }
 
+// Copies of fewer bytes take their room from the heap.
+constexpr std::size_t LARGE_COPY = std::size_t{1} << 20;
+
+// Blocks a copy made for itself, finding no spare that fits
+// (dlist_copy_blocks_made).
+std::size_t g_copy_blocks_made = 0;
+
 // Memory for records copied out together: one block for them all, taken
 // from the front. A large block is one of its own in huge pages: its first
 // writes fault once per 2 MB, not once per page (a drawing kept first after
@@ -79,13 +86,13 @@ public:
     // Room for `bytes`; none (every taking fails) when they are few.
     explicit COPY_BLOCK(std::size_t bytes)
     {
-        constexpr std::size_t LARGE = std::size_t{1} << 20;
-        if (bytes < LARGE)
+        if (bytes < LARGE_COPY)
             return;
         BYTES& spare = spare_block().block;
         if (spare.size >= bytes && spare.size <= 4 * bytes) {
             std::swap(block_, spare);
         } else {
+            ++g_copy_blocks_made;
             block_.data = global_memory::huge_block(bytes);
             block_.size = block_.data ? bytes : 0;
         }
@@ -1131,6 +1138,14 @@ DLIST_SEGMENT_DATA part_of(const SEGMENT_ROOM& r, const ROOM_SIZES& from, const 
     return d;
 }
 
+// The bytes a room takes for copies of these sizes.
+std::size_t room_bytes(const ROOM_SIZES& n)
+{
+    return n.steps * sizeof(STEP) + n.lines * sizeof(std::array<double, 4>) + n.flags * sizeof(LINE_FLAGS) +
+           n.figures * sizeof(FIGURE_RECORD) + n.scaled * sizeof(SCALED_TEXT_RECORD) + n.texts +
+           6 * alignof(std::max_align_t);
+}
+
 // Copies records first to last (not included, within the list, first <
 // last) to the end of `room`, and notes the stretch's sizes and place in
 // the list in `h`.
@@ -1250,10 +1265,7 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
         total = ROOM_SIZES{total.steps + n.steps,     total.lines + n.lines,   total.flags + n.flags,
                            total.figures + n.figures, total.scaled + n.scaled, total.texts + n.texts};
     }
-    const std::size_t bytes = total.steps * sizeof(STEP) + total.lines * sizeof(std::array<double, 4>) +
-                              total.flags * sizeof(LINE_FLAGS) + total.figures * sizeof(FIGURE_RECORD) +
-                              total.scaled * sizeof(SCALED_TEXT_RECORD) + total.texts + 6 * alignof(std::max_align_t);
-    auto room = std::make_shared<SEGMENT_ROOM>(bytes);
+    auto room = std::make_shared<SEGMENT_ROOM>(room_bytes(total));
     room->steps.reserve(total.steps);
     room->line_ends.reserve(total.lines);
     room->line_flags.reserve(total.flags);
@@ -1279,6 +1291,28 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
     }
     return out;
 }
+
+void dlist_copy_room_ahead()
+{
+    if (SPARE_BLOCK::gone)
+        return;
+    const LIST_SIZES n = list_sizes();
+    const std::size_t bytes = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
+    const std::size_t want = bytes + bytes / 4;
+    BYTES& spare = spare_block().block;
+    if (bytes < LARGE_COPY || spare.size >= want)
+        return;
+    BYTES made;
+    made.data = global_memory::huge_block(want);
+    if (!made.data)
+        return;
+    made.size = want;
+    global_memory::make_present_behind(made.data.get(), want);
+    // (A smaller spare is let go.)
+    std::swap(spare, made);
+}
+
+std::size_t dlist_copy_blocks_made() { return g_copy_blocks_made; }
 
 bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends)
 {

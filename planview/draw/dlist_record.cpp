@@ -511,6 +511,22 @@ void dlist_record(int on)
 
 int dlist_recording() { return state().recording ? 1 : 0; }
 
+void dlist_room_for(std::size_t lines, std::size_t scaled_texts)
+{
+    DLIST_STATE& s = state();
+    if (!s.recording || s.count != 0 || s.pending || s.over_room)
+        return;
+    // A run holds a few lines mostly (a section's lines are cut from the
+    // next's), a scaled text a step of its own and a few characters.
+    constexpr std::size_t LINES_PER_RUN = 4, CHARACTERS = 8;
+    room_ahead(s.line_ends, lines);
+    // (Lines recorded together are given room for their flags first.)
+    room_ahead(s.line_flags, lines);
+    room_ahead(s.steps, lines / LINES_PER_RUN + scaled_texts);
+    room_ahead(s.scaled, scaled_texts);
+    room_ahead(s.texts, scaled_texts * CHARACTERS);
+}
+
 std::size_t dlist_rooms_grown() { return g_rooms_grown; }
 
 void dlist_add_point(HDC hdc, const PNT2D& point, int style)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/heapreserve.h"
 #include "platform/hugepages.h"
 
 namespace {
@@ -146,3 +148,31 @@ TEST(MakePresentBehind, AForkedChildMakesItsRangesPresentItself)
 }
 
 }  // namespace
+
+// The memory the program's heap gives out next is made present behind:
+// a block taken afterwards finds its pages present, and what the heap's
+// blocks held before is as it was.
+TEST(MakeHeapPresentBehind, TheHeapsNextBlockFindsItsPagesPresent)
+{
+    constexpr std::size_t kPage = 4096, kBytes = std::size_t{8} << 20;
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size()))
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    std::vector<std::vector<int>> held;
+    for (int i = 0; i < 64; ++i)
+        held.emplace_back(static_cast<std::size_t>(1000 + 37 * i), i + 1);
+    global_memory::make_heap_present_behind(kBytes);
+    global_memory::finish_making_present();
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(held[static_cast<std::size_t>(i)], std::vector<int>(static_cast<std::size_t>(1000 + 37 * i), i + 1));
+    // Taken from the heap as a drawing takes its vectors, not yet written.
+    void* next = std::malloc(kBytes / 2);
+    ASSERT_NE(next, nullptr);
+    const auto from = (reinterpret_cast<std::uintptr_t>(next) + kPage - 1) & ~(kPage - 1);
+    std::vector<unsigned char> in(kBytes / 2 / kPage - 1);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from), in.size() * kPage, in.data()), 0);
+    EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }),
+              static_cast<std::ptrdiff_t>(in.size()));
+    std::free(next);
+}

@@ -2087,3 +2087,80 @@ TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
     EXPECT_EQ(dlist_rooms_grown(), grown);
     EXPECT_EQ(dlist_nodes().size(), 60000u);
 }
+
+// A drawing that copies out every record it makes finds its room made
+// ahead once the list is long (more than a megabyte of records here): the
+// copy makes no block of its own, and its records are those drawn.
+TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
+{
+    const std::size_t made = dlist_copy_blocks_made();
+    dlist_record(1);
+    SelectObject(dc_, line_pen(CI_BLACK));
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::vector<PNT2D> ends;
+    for (int k = 0; k < 800; ++k) {
+        const double x = 10.0 + 37 * (k % 40), y = 10.0 + 41 * (k / 40);
+        const std::size_t first = dlist_nodes().size();
+        dlist_cut_run();
+        ends.clear();
+        for (int i = 0; i < 60; ++i) {
+            ends.push_back(PNT2D{x + i % 7, y + i % 11, i % 5 == 0 ? 1 : 0});
+            ends.push_back(PNT2D{x + 20 - i % 3, y + 25 - i % 13, 0});
+        }
+        dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), ends.size() / 2);
+        dlist_add_scaledtext(dc_, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), 8.0, 0, 1);
+        stretches.emplace_back(first, dlist_nodes().size());
+    }
+    dlist_copy_room_ahead();
+    const std::vector<DLIST_NODE> drawn = list_nodes();
+    const std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
+    dlist_record(0);
+    EXPECT_EQ(dlist_copy_blocks_made(), made);
+
+    dlist_record(1);
+    for (const DLIST_SEGMENT& s : copies)
+        dlist_append_segment(s);
+    dlist_record(0);
+    const std::vector<DLIST_NODE> got = list_nodes();
+    ASSERT_EQ(got.size(), drawn.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
+}
+
+// A recording from nothing given room ahead for as many records as it
+// makes records them without moving its vectors, and holds and replays
+// what a recording grown as it came holds.
+TEST_F(DisplayList, ARecordingGivenRoomAheadHoldsWhatItWasGivenWithoutGrowing)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    const auto record = [&](bool ahead) {
+        dlist_free();
+        dlist_record(1);
+        if (ahead)
+            dlist_room_for(60000, 1000);
+        const std::size_t grown = dlist_rooms_grown();
+        std::vector<PNT2D> ends;
+        for (int k = 0; k < 1000; ++k) {
+            const double x = 10.0 + 23 * (k % 40), y = 10.0 + 29 * (k / 40);
+            dlist_cut_run();
+            ends.clear();
+            for (int i = 0; i < 60; ++i) {
+                ends.push_back(PNT2D{x + i % 7, y + i % 11, 0});
+                ends.push_back(PNT2D{x + 15 - i % 3, y + 20 - i % 13, 0});
+            }
+            dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), ends.size() / 2);
+            dlist_add_scaledtext(dc_, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), 6.0, 0, 1);
+        }
+        dlist_record(0);
+        return std::make_pair(dlist_rooms_grown() - grown, list_nodes());
+    };
+    const auto [grown_as_it_came, as_it_came] = record(false);
+    const std::vector<std::uint32_t> picture = replayed_whole();
+    const auto [grown_ahead, ahead] = record(true);
+    EXPECT_GT(grown_as_it_came, 0u);
+    EXPECT_EQ(grown_ahead, 0u);
+    ASSERT_EQ(ahead.size(), as_it_came.size());
+    for (std::size_t i = 0; i < ahead.size(); ++i)
+        ASSERT_TRUE(same_node(ahead[i], as_it_came[i])) << "record " << i;
+    EXPECT_EQ(replayed_whole(), picture);
+}
