@@ -1855,10 +1855,14 @@ bool panels_to_lay_ahead(int op)
     return false;
 }
 
-void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside)
 {
+    auto beside_alone = [&] {
+        if (beside)
+            beside();
+    };
     if (exportpanels_active() || panel_layout_threads() < 2)
-        return;
+        return beside_alone();
     struct Job {
         V3D_SECTLIST* node = nullptr;
         INF_REC inf;
@@ -1871,7 +1875,7 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
         if (node && seen.insert(node).second && may_lay_ahead(*node) && !g_kept_strips.count(node))
             to_cut.push_back(node);
     if (to_cut.size() < kMinNodesAhead)
-        return;
+        return beside_alone();
     std::vector<Job> jobs(to_cut.size());
     for (std::size_t i = 0; i < to_cut.size(); ++i) {
         Job& job = jobs[i];
@@ -1883,7 +1887,7 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
     }
     const std::size_t threads =
         std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
-    run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) {
+    auto cut = [&jobs](std::size_t at) {
         Job& job = jobs[at];
         // Its messages are those the next laying shows again.
         DeferredMessages deferred;
@@ -1892,7 +1896,11 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes)
         t_strips_cut = &job.strips;
         plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
         t_strips_cut = nullptr;
-    });
+    };
+    if (beside)
+        run_jobs_beside(jobs.size(), threads, cut, beside);
+    else
+        run_jobs_on_threads(jobs.size(), threads, cut);
     for (Job& job : jobs)
         g_kept_strips[job.node] = std::move(job.strips);
 }

@@ -79,8 +79,11 @@ void forget_panels_laid_ahead();
 // nothing else of what laying them leaves changes (each laying lays its
 // node again from the start). Nothing when there are few.
 // forget_panel_strips lets the pieces go; panel_strips_taken counts the
-// strips taken so far.
-void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes);
+// strips taken so far. beside, when given, runs on the caller's thread
+// while the strips are cut on others (before them when they are cut on
+// the caller's): it must touch neither the nodes nor the strips.
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes,
+                            const std::function<void()>& beside = {});
 void forget_panel_strips();
 std::size_t panel_strips_taken();
 // How many nodes have strips kept.

@@ -15,14 +15,17 @@
 #include "model/sections.h"
 #include "platform/paths.h"
 
-void calculate_quantities()
+void calculate_quantities(const std::function<void()>& beside)
 {
     reset_detail_run_counter();
     // Only the nodes counted are taken to change: the others stay as they
     // were for what is kept of them (their layouts' drawings and seams).
     const CoverageList& nodes = coverage_list_read();
-    if (nodes.empty())
+    if (nodes.empty()) {
+        if (beside)
+            beside();
         return;
+    }
     // The material files do not change while the nodes are counted, and
     // their folder is read once for all of them (the files are opened for
     // each node counted, each open looking for a save's journal there).
@@ -34,7 +37,7 @@ void calculate_quantities()
     for (const V3D_SECTLIST& node : nodes)
         if (node.results.empty())
             to_count.push_back(&node);
-    cut_panel_strips_ahead(to_count);
+    cut_panel_strips_ahead(to_count, beside);
     // Their pieces are recorded on several threads too; each node's count
     // is taken in turn, before its details.
     PanelCounts counts(to_count);

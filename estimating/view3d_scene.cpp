@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "estimating/panels.h"
@@ -198,25 +199,44 @@ const PlaneList& scene_planes_of(const V3D_SECTLIST& node, int panel_view)
 
 bool in_scene(const V3D_POLYLIST& plane) { return plane.polygon && plane.polygon->count() >= 3; }
 
-template <class T>
-void key_word(std::vector<std::uint64_t>& key, const T& value)
+// Where a scene part's key is written: counted, appended, or checked
+// against a key kept.
+struct KeyWordCount {
+    std::size_t n = 0;
+    void word(std::uint64_t) { ++n; }
+};
+struct KeyWordAppend {
+    std::vector<std::uint64_t>& words;
+    void word(std::uint64_t w) { words.push_back(w); }
+};
+struct KeyWordCheck {
+    std::span<const std::uint64_t> kept;
+    std::size_t at = 0;
+    bool same = true;
+    void word(std::uint64_t w)
+    {
+        same = same && at < kept.size() && kept[at] == w;
+        ++at;
+    }
+    bool matched() const { return same && at == kept.size(); }
+};
+
+template <class Sink, class T>
+void key_word(Sink& key, const T& value)
 {
     static_assert(sizeof(T) <= sizeof(std::uint64_t));
     std::uint64_t word = 0;
     std::memcpy(&word, &value, sizeof value);
-    key.push_back(word);
+    key.word(word);
 }
 
-// The scene part of a node: its key (the scene kind, then for every plane
-// in the scene its address, as its clones name it, and what copy_plane
-// takes of it) and its box.
-BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
+// The key of a node's scene part: the scene kind, then for every plane in
+// the scene its address, as its clones name it, and what copy_plane takes
+// of it.
+template <class Sink>
+void write_scene_key(Sink& key, const V3D_SECTLIST& node, const PlaneList& planes)
 {
-    BSP_PART_INPUT part;
-    std::vector<std::uint64_t> key;
-    const int kind = scene_kind(node.kind);
-    key_word(key, kind);
-    bool any = false;
+    key_word(key, scene_kind(node.kind));
     for (const V3D_POLYLIST& plane : planes) {
         if (!in_scene(plane))
             continue;
@@ -229,9 +249,36 @@ BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
         key_word(key, plane.sequence);
         key_word(key, plane.sequence_index);
         key_word(key, plane.polygon->vertices.size());
-        for (const V3D_POINT& v : plane.polygon->vertices) {
+        for (const V3D_POINT& v : plane.polygon->vertices)
             for (double d : {v.x, v.y, v.z, v.w})
                 key_word(key, d);
+    }
+}
+
+// Whether the node's scene part would have the key kept.
+bool scene_key_is(const BSP_PART_KEY& kept, const V3D_SECTLIST& node, const PlaneList& planes)
+{
+    KeyWordCheck check{kept.words()};
+    write_scene_key(check, node, planes);
+    return check.matched();
+}
+
+// The scene part of a node: its key, written in room of its size, and its
+// box.
+BSP_PART_INPUT scene_part(const V3D_SECTLIST& node, const PlaneList& planes)
+{
+    BSP_PART_INPUT part;
+    KeyWordCount size;
+    write_scene_key(size, node, planes);
+    std::vector<std::uint64_t> key;
+    key.reserve(size.n);
+    KeyWordAppend append{key};
+    write_scene_key(append, node, planes);
+    bool any = false;
+    for (const V3D_POLYLIST& plane : planes) {
+        if (!in_scene(plane))
+            continue;
+        for (const V3D_POINT& v : plane.polygon->vertices) {
             const double c[3] = {v.x, v.y, v.z};
             for (int a = 0; a < 3; ++a) {
                 part.lo[a] = any ? std::min(part.lo[a], c[a]) : c[a];
@@ -323,11 +370,18 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
         const PlaneList& planes = scene_planes_of(node, panel_view);
         KeptPartKey* k = kept_by_node.find(&node);
         BSP_PART_INPUT part;
-        if (k && node.build_stamp != 0 && k->stamp == node.build_stamp &&
-            k->changes == changes && k->planes == &planes) {
+        // A node taken to change since (laid again, say) mostly has the
+        // planes it had: its key is checked against the kept one word by
+        // word, and the kept key (the same words) and box taken.
+        if (k && ((node.build_stamp != 0 && k->stamp == node.build_stamp && k->changes == changes &&
+                   k->planes == &planes) ||
+                  scene_key_is(k->key, node, planes))) {
             part.key = k->key;
             std::copy(k->lo, k->lo + 3, part.lo);
             std::copy(k->hi, k->hi + 3, part.hi);
+            k->stamp = node.build_stamp;
+            k->changes = changes;
+            k->planes = &planes;
             now.push_back(std::move(*k));
         } else {
             part = scene_part(node, planes);

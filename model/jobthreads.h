@@ -12,10 +12,13 @@
 
 #include "platform/heapreserve.h"
 
-template <class Work>
-void run_jobs_on_threads(std::size_t count, std::size_t threads, Work&& work)
+namespace job_threads {
+
+// The jobs on the caller's thread and `helpers` more; the caller runs
+// beside() first.
+template <class Work, class Beside>
+void run(std::size_t count, std::size_t helpers, Work&& work, Beside&& beside)
 {
-    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
     std::atomic<std::size_t> next{0};
     auto run = [&] {
         for (std::size_t at = next++; at < count; at = next++)
@@ -31,7 +34,28 @@ void run_jobs_on_threads(std::size_t count, std::size_t threads, Work&& work)
             global_memory::keep_thread_heap_in_huge_pages();
             run();
         });
+    beside();
     run();
     for (std::thread& t : pool)
         t.join();
+}
+
+}  // namespace job_threads
+
+template <class Work>
+void run_jobs_on_threads(std::size_t count, std::size_t threads, Work&& work)
+{
+    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
+    job_threads::run(count, helpers, work, [] {});
+}
+
+// The same jobs with the caller's thread doing beside() first: helpers are
+// started for the jobs (up to threads - 1 of them), the caller runs beside
+// meanwhile and then takes the jobs left. beside must touch nothing the
+// jobs touch. With one thread, beside and then every job on the caller's.
+template <class Work, class Beside>
+void run_jobs_beside(std::size_t count, std::size_t threads, Work&& work, Beside&& beside)
+{
+    const std::size_t helpers = threads < 2 ? 0 : std::min(threads - 1, count);
+    job_threads::run(count, helpers, work, beside);
 }

@@ -396,7 +396,11 @@ namespace {
 // same order from the same planes.
 class KeptScenePicture {
 public:
-    ~KeptScenePicture() { release(); }
+    // The picture is let go by release (when the quote editor closes); at
+    // the program's exit it goes with the process, its DC and bitmap
+    // untouched: the drawing layer's tables, made after it when the first
+    // page followed a release, are gone by then.
+    ~KeptScenePicture() = default;
 
     // Draws the view of the current scene (w x w pixels, the view set) into
     // the kept picture and returns its DC; null when none can be made.
@@ -651,6 +655,62 @@ KeptScenePicture& kept_scene_picture()
 
 void forget_quote_scene_picture() { kept_scene_picture().release(); }
 
+namespace {
+
+// The 3D view item whose picture was drawn ahead of the page's items, and
+// the picture (null: none could be made) of side w.
+struct View3dAhead {
+    const QUOTE_ITEM* item = nullptr;
+    HDC picture = nullptr;
+    int w = 0;
+};
+
+// The page's 3D view item whose picture may be drawn ahead, while the count
+// cuts its strips: the page's only one, drawn before any 2D view (which
+// could change the scene) and with a picture to draw.
+QUOTE_ITEM* view3d_to_draw_ahead(QUOTE_LIST& page)
+{
+    QUOTE_ITEM* found = nullptr;
+    for (QUOTE_ITEM& item : page) {
+        if (item.type == QUOTE_VIEW2D_ITEM) {
+            found = nullptr;
+        } else if (item.type == QUOTE_VIEW3D_ITEM) {
+            if (found || !std::get_if<QUOTE_VIEW3D>(&item.data))
+                return nullptr;
+            found = &item;
+        }
+    }
+    for (const QUOTE_ITEM& item : page)
+        if (&item != found && item.type == QUOTE_VIEW3D_ITEM)
+            return nullptr;
+    return found;
+}
+
+// The view of a 3D view item set, and the side of the square its view
+// spans in the item's rectangle (0: nothing to draw).
+int view3d_side(const QUOTE_VIEW3D& v, const RECT& r)
+{
+    view3d_set_view(v.tilt, v.pan, v.distance, v.show_grid, v.show_panels);
+    const int w = std::min(std::abs(r.right - r.left), std::abs(r.bottom - r.top));
+    if (w <= 0)
+        return 0;
+    if (shade_table().brush[0] == nullptr)
+        create_palette_brushes();
+    return w;
+}
+
+// On the screen: the side of the item's picture.
+int screen_view3d_side(const QUOTE_VIEW3D& v, const RECT& r) { return std::min(view3d_side(v, r), 2048); }
+
+void show_view3d_picture(HDC dc, const RECT& r, HDC picture, int w)
+{
+    if (picture)
+        BitBlt(dc, r.left, r.top, w, w, picture, 0, 0, SRCCOPY);
+    mark(dc, r.left, r.top, r.right, r.bottom);
+}
+
+}  // namespace
+
 int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
 {
     const auto* v = std::get_if<QUOTE_VIEW3D>(&item.data);
@@ -660,25 +720,20 @@ int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
         draw_view_placeholder(dc, r, "3D View", on_screen != 0);
         return 1;
     }
-    view3d_set_view(v->tilt, v->pan, v->distance, v->show_grid, v->show_panels);
-    int w = std::min(std::abs(r.right - r.left), std::abs(r.bottom - r.top));
+    if (on_screen) {
+        if (const int w = screen_view3d_side(*v, r))
+            show_view3d_picture(dc, r, kept_scene_picture().draw(dc, w), w);
+        return 1;
+    }
+    const int w = view3d_side(*v, r);
     if (w <= 0)
         return 1;
-    if (shade_table().brush[0] == nullptr)
-        create_palette_brushes();
-    if (on_screen) {
-        w = std::min(w, 2048);
-        if (HDC picture = kept_scene_picture().draw(dc, w))
-            BitBlt(dc, r.left, r.top, w, w, picture, 0, 0, SRCCOPY);
-        mark(dc, r.left, r.top, r.right, r.bottom);
-    } else {
-        // The view fits the square: it spans the square's side.
-        int saved = SaveDC(dc);
-        RECT square{r.left, r.top, r.left + w, r.top + w};
-        FillRect(dc, &square, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        render_view3d(dc, VIEW3D_PRINTER, r.left + w / 2, r.top + w / 2, w, printer_pixel_scale(dc));
-        RestoreDC(dc, saved);
-    }
+    // The view fits the square: it spans the square's side.
+    int saved = SaveDC(dc);
+    RECT square{r.left, r.top, r.left + w, r.top + w};
+    FillRect(dc, &square, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    render_view3d(dc, VIEW3D_PRINTER, r.left + w / 2, r.top + w / 2, w, printer_pixel_scale(dc));
+    RestoreDC(dc, saved);
     return 1;
 }
 
@@ -822,6 +877,7 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     WORLD_WINDOW kept_plan = planview_window();
     int kept_outdev = outdev_kind();
     HPALETTE palette = nullptr, old_palette = nullptr;
+    View3dAhead view3d_ahead;
     if (project_open()) {
         if (needs.view3d) {
             view3d_state().panel_view = 1;
@@ -846,7 +902,15 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
         }
         if (needs.report) {
-            calculate_quantities();
+            // On the screen the 3D view's picture is drawn while the count
+            // cuts its strips on other threads: it reads the scene alone.
+            QUOTE_ITEM* ahead = on_screen && needs.view3d ? view3d_to_draw_ahead(page) : nullptr;
+            calculate_quantities([&] {
+                if (!ahead)
+                    return;
+                const int w = screen_view3d_side(std::get<QUOTE_VIEW3D>(ahead->data), quote_item_rect(*ahead, true));
+                view3d_ahead = View3dAhead{ahead, w ? kept_scene_picture().draw(dc, w) : nullptr, w};
+            });
             for (QUOTE_ITEM& item : page)
                 for (QUOTE_ITEM& nested : item.items)
                     if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&nested.data);
@@ -888,7 +952,15 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             case QUOTE_VARTEXT_ITEM: item.done = draw_quote_vartext(dc, item, r, on_screen); break;
             case QUOTE_HEADER_ITEM: item.done = draw_quote_header(dc, item, r, on_screen); break;
             case QUOTE_GRAPHIC_ITEM: item.done = draw_quote_graphic(dc, item, r, on_screen); break;
-            case QUOTE_VIEW3D_ITEM: item.done = draw_quote_view3d(dc, item, r, on_screen); break;
+            case QUOTE_VIEW3D_ITEM:
+                if (&item == view3d_ahead.item) {
+                    if (view3d_ahead.w)
+                        show_view3d_picture(dc, r, view3d_ahead.picture, view3d_ahead.w);
+                    item.done = 1;
+                } else {
+                    item.done = draw_quote_view3d(dc, item, r, on_screen);
+                }
+                break;
             case QUOTE_VIEW2D_ITEM: item.done = draw_quote_view2d(dc, item, r, on_screen); break;
             case QUOTE_MULTI_ITEM:
                 if (on_screen)

@@ -1096,6 +1096,21 @@ TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
     }
 }
 
+// A quote page's list, layouts, scene and pictures made afresh, laid on
+// the threads given. False when the list could not be built.
+bool quote_page_from_nothing(int threads)
+{
+    set_panel_layout_threads(threads);
+    free_view3d_sections();
+    project_flags().planes_dirty = 1;
+    const bool built = metaldata_to_view3d(6) == 1;
+    forget_panel_layouts();
+    free_bsp_tree();
+    forget_quote_scene_picture();
+    forget_quote_plan_picture();
+    return built;
+}
+
 // The count of a quote page cuts the roofs' strips ahead on several
 // threads and the page's 2-D view takes them too: after each change (none,
 // a roof moved, every roof's defaults, the length units), the page
@@ -1108,16 +1123,7 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
     ASSERT_GE(tops.size(), 3u);
     ViewBox view;
     view.report = true;
-    auto from_nothing = [](int threads) {
-        set_panel_layout_threads(threads);
-        free_view3d_sections();
-        project_flags().planes_dirty = 1;
-        ASSERT_EQ(metaldata_to_view3d(6), 1);
-        forget_panel_layouts();
-        free_bsp_tree();
-        forget_quote_scene_picture();
-        forget_quote_plan_picture();
-    };
+    auto from_nothing = [](int threads) { ASSERT_TRUE(quote_page_from_nothing(threads)); };
     struct Change {
         const char* what;
         std::function<void()> make;
@@ -1168,6 +1174,107 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
         EXPECT_EQ(by_page, 2 * by_count);
     }
     set_panel_layout_threads(0);
+}
+
+// The strips cut ahead for the count, then one plane of a node changed in
+// place: the strips of that plane's group are cut anew, the others taken,
+// and the count is the one of the changed list counted on one thread.
+TEST_F(RebuildChangedTest, StripsCutAheadOfAPlaneChangedSinceAreCutAnew)
+{
+    const struct {
+        const char* what;
+        void (*change)(V3D_POLYLIST&);
+    } cases[] = {
+        {"nothing", [](V3D_POLYLIST&) {}},
+        {"a corner moved", [](V3D_POLYLIST& p) { p.polygon->vertices[1].y += 0.5; }},
+        {"another sequence", [](V3D_POLYLIST& p) { ++p.sequence; }},
+    };
+    auto built = [] {
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+        forget_panel_layouts();
+    };
+    // The offset plane of the fifth planar node whose group is the longest.
+    auto plane_changed = []() -> V3D_POLYLIST& {
+        std::vector<V3D_SECTLIST*> planar;
+        for (V3D_SECTLIST& n : coverage_list())
+            if ((n.kind == SK_REGULAR || n.kind == SK_DORMER) && !n.offset_planes.empty())
+                planar.push_back(&n);
+        V3D_POLYLIST* plane = nullptr;
+        std::size_t longest = 0;
+        for (V3D_POLYLIST& p : planar.at(5)->offset_planes) {
+            std::size_t length = 0;
+            for (const V3D_POLYLIST* g = &p; g; g = g->group_next)
+                ++length;
+            if (p.polygon && p.polygon->vertices.size() >= 3 && length > longest) {
+                plane = &p;
+                longest = length;
+            }
+        }
+        return *plane;
+    };
+    std::size_t taken_of_nothing = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_panel_layout_threads(4);
+        built();
+        std::size_t taken = 0;
+        std::string kept;
+        {
+            const KeepPanelStrips keep(true);
+            std::vector<const V3D_SECTLIST*> nodes;
+            for (const V3D_SECTLIST& n : coverage_list_read())
+                nodes.push_back(&n);
+            cut_panel_strips_ahead(nodes);
+            ASSERT_GT(nodes_with_panel_strips(), 10u);
+            c.change(plane_changed());
+            const std::size_t before = panel_strips_taken();
+            kept = list_bytes();
+            taken = panel_strips_taken() - before;
+        }
+        set_panel_layout_threads(1);
+        built();
+        c.change(plane_changed());
+        EXPECT_TRUE(kept == list_bytes());
+        if (taken_of_nothing == 0)
+            taken_of_nothing = taken;
+        else
+            EXPECT_LT(taken, taken_of_nothing);
+        EXPECT_GT(taken * 10, taken_of_nothing * 9);
+    }
+    EXPECT_GT(taken_of_nothing, 100u);
+    set_panel_layout_threads(0);
+}
+
+// A page's 3D view drawn while the count cuts its strips on other threads
+// (from nothing, and after a roof moved: drawn again where it changed) is
+// the page drawn in turn on one thread, its seams and all.
+TEST_F(RebuildChangedTest, APagesThreeDViewDrawnBesideTheCountIsThePageOfOneThread)
+{
+    install_view3d_strip_hooks();
+    const std::vector<int> tops = roofs();
+    ASSERT_GE(tops.size(), 2u);
+    ViewBox view;
+    view.report = true;
+    auto page_from_nothing = [&](int threads) {
+        EXPECT_TRUE(quote_page_from_nothing(threads));
+        return quote_page_pixels(view);
+    };
+    const std::vector<COLORREF> beside = page_from_nothing(4);
+    EXPECT_TRUE(beside == page_from_nothing(1));
+    for (int step = 0; step < 2; ++step) {
+        set_panel_layout_threads(4);
+        move_section(tops[static_cast<std::size_t>(step)], 12.5, 0);
+        project_changed();
+        const std::vector<COLORREF> kept = quote_page_pixels(view);
+        EXPECT_FALSE(kept == beside) << step;
+        EXPECT_TRUE(kept == page_from_nothing(1)) << step;
+    }
+    set_panel_layout_threads(0);
+    view3d_state() = VIEW3D_STATE{};
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
+    free_bsp_tree();
 }
 
 // Pages drawn one after the other on one canvas (its DC kept, as the
@@ -1548,6 +1655,64 @@ TEST_F(RebuildChangedTest, TheSceneFollowsWhatIsShown)
     }
     view3d_state() = VIEW3D_STATE{};
     start_sec(0, 0);
+    free_bsp_tree();
+}
+
+// Every node taken to change (laid again, say) with one node's planes
+// changed in place or not: the parts of the nodes whose planes stayed are
+// kept, that node's is built again where its planes changed, and the
+// scene is the one built from nothing.
+TEST_F(RebuildChangedTest, NodesTakenToChangeKeepTheirScenePartsWhileTheirPlanesStay)
+{
+    view3d_state().panel_view = 1;
+    const struct {
+        const char* what;
+        void (*change)(V3D_POLYLIST&);
+        bool built;
+    } cases[] = {
+        {"nothing", [](V3D_POLYLIST&) {}, false},
+        {"a corner moved", [](V3D_POLYLIST& p) { p.polygon->vertices[1].y += 0.5; }, true},
+        {"a corner's weight", [](V3D_POLYLIST& p) { p.polygon->vertices[0].w += 1.0; }, true},
+        {"a corner more", [](V3D_POLYLIST& p) { p.polygon->vertices.push_back(p.polygon->vertices[0]); }, true},
+        {"another sequence", [](V3D_POLYLIST& p) { ++p.sequence; }, true},
+    };
+    auto serials = [] {
+        std::vector<std::uint64_t> out;
+        for (const BSP_PART& part : bsp_tree().parts)
+            out.push_back(part.serial);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& c : cases) {
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        const std::vector<std::uint64_t> before = serials();
+        ASSERT_GT(before.size(), 10u) << c.what;
+        V3D_POLYLIST* plane = nullptr;
+        for (V3D_SECTLIST& n : coverage_list()) {
+            coverage_node_to_change(n);
+            if (!plane && (n.kind == SK_REGULAR || n.kind == SK_DORMER))
+                for (V3D_POLYLIST& p : n.offset_planes)
+                    if (!plane && p.polygon && p.polygon->vertices.size() >= 3)
+                        plane = &p;
+        }
+        ASSERT_NE(plane, nullptr);
+        c.change(*plane);
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        const std::vector<std::uint64_t> after = serials();
+        std::vector<std::uint64_t> built;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(built));
+        EXPECT_EQ(built.size(), c.built ? 1u : 0u) << c.what;
+        EXPECT_EQ(after.size(), before.size()) << c.what;
+        const std::string kept = scene_bytes();
+        free_bsp_tree();
+        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+        EXPECT_TRUE(kept == scene_bytes()) << c.what;
+        // The whole rebuild brings the node back.
+        project_flags().planes_dirty = 1;
+        ASSERT_EQ(metaldata_to_view3d(6), 1);
+    }
+    view3d_state() = VIEW3D_STATE{};
     free_bsp_tree();
 }
 
