@@ -47,15 +47,28 @@ struct FIGURE {
     std::string_view text = "";
 };
 
-// A scaled text's font and anchor as the last replay worked them out, with
-// what they depend on (the view's scale along either axis, the letter size
-// settings and the kept fonts).
-struct SCALED_TEXT_WORK {
+// What a scaled text's font and anchor depend on beyond its record: the
+// view's scale along either axis, the letter size settings and the kept
+// fonts. Each met is given a number of its own (see text_work_under).
+struct TEXT_WORK_UNDER {
     double world_width = 0.0, world_height = 0.0;
     std::int32_t pixel_width = 0, pixel_height = 0;
     double letter_scale = 0.0;
     int min_lettersize = 0, max_lettersize = 0;
-    std::uint64_t fonts_made = 0;  // 0: never worked out
+    std::uint64_t fonts_made = 0;
+    bool same(const TEXT_WORK_UNDER& o) const
+    {
+        return fonts_made == o.fonts_made && world_width == o.world_width && world_height == o.world_height &&
+               pixel_width == o.pixel_width && pixel_height == o.pixel_height && letter_scale == o.letter_scale &&
+               min_lettersize == o.min_lettersize && max_lettersize == o.max_lettersize;
+    }
+};
+
+// A scaled text's font and anchor as the last replay worked them out, with
+// the number of what they depend on (a list of tens of thousands of texts
+// keeps one number a text, not the conditions themselves).
+struct SCALED_TEXT_WORK {
+    std::uint64_t under = 0;  // 0: never worked out
     HFONT font = nullptr;
     PNT2D at{};
     // How far from its anchor the text can reach, in pixels: its characters
@@ -301,6 +314,10 @@ struct DLIST_STATE {
     // The scaled texts' work, one for each of `scaled` from the first replay
     // of a recording on.
     std::vector<SCALED_TEXT_WORK> works;
+    // The conditions scaled texts were last worked out under, the latest
+    // first, with their numbers; the numbers given so far.
+    std::vector<std::pair<TEXT_WORK_UNDER, std::uint64_t>> text_work_unders;
+    std::uint64_t text_work_unders_given = 0;
     KEPT_FONTS fonts{64};
     // The scaled texts' inks by font and text, shared by the texts alike;
     // made under the kept fonts of generation `inks_made`.

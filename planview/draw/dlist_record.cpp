@@ -478,6 +478,12 @@ void dlist_record(int on)
         std::swap(s.line_pixels, s.line_pixels_before);
         std::swap(s.step_pixels, s.step_pixels_before);
         forget_replay_work(s);
+        // Its room is made ready while the records are written, for as
+        // many as the recording before the one before held (the same
+        // drawing, or one drawn in turn with another).
+        room_ahead(s.works, s.scaled_before2.size());
+        room_ahead(s.line_pixels, 2 * s.line_ends_before2.size());
+        room_ahead(s.step_pixels, s.steps_before2.size());
         s.cut = false;
         s.content_before = s.content;
         s.dropped_before2 = s.dropped_before;
@@ -505,6 +511,13 @@ void dlist_record(int on)
         room_ahead(s.figures_before2, s.figures.size());
         room_ahead(s.scaled_before2, s.scaled.size());
         room_ahead(s.texts_before2, s.texts.size());
+        // So is the room of this recording's first replay's work, where
+        // none was given again with its records: a drawing recorded
+        // anew (an estimate after a change) then works out its texts and
+        // pixels in memory already there.
+        room_ahead(s.works, s.scaled.size());
+        room_ahead(s.line_pixels, 2 * s.line_ends.size());
+        room_ahead(s.step_pixels, s.steps.size());
     }
     state().recording = on != 0;
 }

@@ -380,6 +380,25 @@ struct SCALED_TEXT_RUN {
     }
 };
 
+// The ink kept in `inks` for `text` after the bytes of `prefix` (a font or
+// an alignment), made by `make` where there is none yet. The key is put
+// together in room kept from one text to the next: a drawing asks for tens
+// of thousands, most longer than a string holds without a block of its own.
+template <typename Prefix, typename Make>
+std::shared_ptr<const gdi::TextInk> kept_ink(std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>>& inks,
+                                             const Prefix& prefix, std::string_view text, Make&& make)
+{
+    static std::string key;
+    key.assign(reinterpret_cast<const char*>(&prefix), sizeof prefix);
+    key += text;
+    auto found = inks.find(key);
+    if (found == inks.end())
+        found = inks.emplace(key, nullptr).first;
+    if (!found->second)
+        found->second = make();
+    return found->second;
+}
+
 // The ink of a scaled text in its font, selected in the DC with the modes
 // of a scaled text.
 std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
@@ -389,36 +408,53 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
         s.inks.clear();
         s.inks_made = s.fonts.generation();
     }
-    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-    key += text;
-    std::shared_ptr<const gdi::TextInk>& ink = s.inks[key];
-    if (!ink)
-        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
-    return ink;
+    return kept_ink(s.inks, font, text, [&] { return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size())); });
+}
+
+// How many of the conditions met last keep their numbers.
+constexpr std::size_t TEXT_WORK_UNDERS = 8;
+
+// The number of the conditions scaled texts are worked out under now (the
+// active view's scale, the letter sizes and the kept fonts): the same while
+// they stay the same, and again when they come back while among the last
+// few met (a plan and an estimate drawn in turn); conditions met anew get
+// a number never given before.
+std::uint64_t text_work_under()
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    DLIST_STATE& s = state();
+    const TEXT_WORK_UNDER now{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
+                              v.area.right - v.area.left,  v.area.bottom - v.area.top,
+                              ps.letter_scale,             ps.min_lettersize,
+                              ps.max_lettersize,           s.fonts.generation()};
+    auto& met = s.text_work_unders;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        if (!met[i].first.same(now))
+            continue;
+        if (i > 0)
+            std::rotate(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(i),
+                        met.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return met.front().second;
+    }
+    met.insert(met.begin(), {now, ++s.text_work_unders_given});
+    if (met.size() > TEXT_WORK_UNDERS)
+        met.pop_back();
+    return met.front().second;
 }
 
 // Whether a scaled text's work was done under the active view's scale, the
 // letter sizes and the kept fonts now.
-bool work_current(const SCALED_TEXT_WORK& work)
-{
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& ps = program_settings();
-    return work.fonts_made == state().fonts.generation() && work.world_width == v.world.xmax - v.world.xmin &&
-           work.world_height == v.world.ymax - v.world.ymin && work.pixel_width == v.area.right - v.area.left &&
-           work.pixel_height == v.area.bottom - v.area.top && work.letter_scale == ps.letter_scale &&
-           work.min_lettersize == ps.min_lettersize && work.max_lettersize == ps.max_lettersize;
-}
+bool work_current(const SCALED_TEXT_WORK& work) { return work.under == text_work_under(); }
 
 // Works out a scaled text's font, anchor, reach and ink again unless they
 // were worked out under the view, letter sizes and fonts now.
 void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCALED_TEXT_WORK& work)
 {
     HDC hdc = run.hdc;
-    if (!work_current(work)) {
-        const VIEW_WINDOW& v = view_window();
-        const PROGRAM_SETTINGS& ps = program_settings();
-        const double world_width = v.world.xmax - v.world.xmin, world_height = v.world.ymax - v.world.ymin;
-        const std::int32_t pixel_width = v.area.right - v.area.left, pixel_height = v.area.bottom - v.area.top;
+    const std::uint64_t under = text_work_under();
+    if (work.under != under) {
+        const std::uint64_t fonts_made = state().fonts.generation();
         const FIGURE n = figure_of(r);
         run.set_modes(r.colour);
         // Making a font may forget the kept ones: none of them stays selected.
@@ -434,14 +470,8 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
                          ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
                                std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
                          : -1;
-        work.world_width = world_width;
-        work.world_height = world_height;
-        work.pixel_width = pixel_width;
-        work.pixel_height = pixel_height;
-        work.letter_scale = ps.letter_scale;
-        work.min_lettersize = ps.min_lettersize;
-        work.max_lettersize = ps.max_lettersize;
-        work.fonts_made = state().fonts.generation();
+        // (Under the kept fonts after making its own.)
+        work.under = state().fonts.generation() == fonts_made ? under : text_work_under();
     }
 }
 
@@ -488,15 +518,12 @@ std::shared_ptr<const gdi::TextInk> label_ink(HDC hdc, UINT align, std::string_v
         s.label_inks_made = s.fonts.generation();
         s.label_inks_engine = engine;
     }
-    std::string key(reinterpret_cast<const char*>(&align), sizeof align);
-    key += text;
-    std::shared_ptr<const gdi::TextInk>& ink = s.label_inks[key];
-    if (!ink) {
+    return kept_ink(s.label_inks, align, text, [&] {
         const UINT old_align = SetTextAlign(hdc, align);
-        ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+        std::shared_ptr<const gdi::TextInk> ink = gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
         SetTextAlign(hdc, old_align);
-    }
-    return ink;
+        return ink;
+    });
 }
 
 LABEL_WORK& label_work(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32_t index)
@@ -924,18 +951,8 @@ void carry_scaledtext_work()
     if (s.carried_in == s.recordings)
         return;
     s.carried_in = s.recordings;
-    // What work_current reads, read once.
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& ps = program_settings();
-    const double world_width = v.world.xmax - v.world.xmin, world_height = v.world.ymax - v.world.ymin;
-    const std::int32_t pixel_width = v.area.right - v.area.left, pixel_height = v.area.bottom - v.area.top;
-    const std::uint64_t fonts_made = s.fonts.generation();
-    auto current = [&](const SCALED_TEXT_WORK& work) {
-        return work.fonts_made == fonts_made && work.world_width == world_width &&
-               work.world_height == world_height && work.pixel_width == pixel_width &&
-               work.pixel_height == pixel_height && work.letter_scale == ps.letter_scale && work.min_lettersize == ps.min_lettersize &&
-               work.max_lettersize == ps.max_lettersize;
-    };
+    // What work_current reads, worked out once.
+    const std::uint64_t under = text_work_under();
     // The work of the recording before the one before is let go with the
     // next recording: it is moved rather than copied.
     auto carry = [&](const std::vector<SCALED_TEXT_RECORD>& scaled, const std::vector<char>& texts,
@@ -944,13 +961,13 @@ void carry_scaledtext_work()
         for (std::size_t t = 0; t < n; ++t) {
             SCALED_TEXT_WORK& work = s.works[t];
             SCALED_TEXT_WORK& was = works[t];
-            if (work.fonts_made != 0 || was.fonts_made == 0)
+            if (work.under != 0 || was.under == 0)
                 continue;
             const SCALED_TEXT_RECORD &a = s.scaled[t], &b = scaled[t];
             if (!same_point(a.p, b.p) || !same_bits(&a.height, &b.height, sizeof a.height) || a.angle != b.angle ||
                 a.centred != b.centred || a.text_size != b.text_size ||
                 b.text_at + static_cast<std::size_t>(b.text_size) > texts.size() ||
-                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || !current(was))
+                !same_bits(s.texts.data() + a.text_at, texts.data() + b.text_at, a.text_size) || was.under != under)
                 continue;
             if (move)
                 work = std::exchange(was, SCALED_TEXT_WORK{});

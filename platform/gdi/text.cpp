@@ -734,7 +734,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     ink->face = font.face;
     ink->engine = engine_serial();
     ink->align = dc->state.text_align;
-    Layout l;
+    thread_local Layout l;  // its room is kept
     layout_into(l, *dc, text, length, nullptr);
     const int w = l.width, h = l.height;
     if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))

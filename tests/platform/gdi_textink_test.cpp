@@ -114,6 +114,49 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
     EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 8);
 }
 
+// Inks made one after the other (as a drawing makes thousands, longer and
+// shorter texts in turn) each keep their own pixels and box.
+TEST_F(TextInk, InksMadeOneAfterAnotherKeepTheirOwnPixels)
+{
+    const struct {
+        const char* text;
+        int height, angle;
+    } cases[] = {{"123' 11 15/16\"", 17, 0}, {"7", 11, 0}, {"Wg|_ Wg|_ Wg|_", 14, 0}, {"12'6\"", 13, 900},
+                 {"", 12, 0},              {"4' 3\"", 16, 0}};
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(20, 120, 40));
+    SetTextAlign(dc_, TA_LEFT | TA_BOTTOM);
+    std::vector<HFONT> fonts;
+    std::vector<std::shared_ptr<const gdi::TextInk>> inks;
+    for (const auto& c : cases) {
+        fonts.push_back(font_of(c.height, 0, c.angle, 0, "Arial"));
+        HGDIOBJ old = SelectObject(dc_, fonts.back());
+        inks.push_back(gdi_text_ink(dc_, c.text, static_cast<int>(std::string(c.text).size())));
+        SelectObject(dc_, old);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string text = cases[i].text;
+        if (text.empty()) {
+            EXPECT_FALSE(inks[i]) << "no text, no ink";
+            continue;
+        }
+        ASSERT_TRUE(inks[i]) << text;
+        // Its box as that of the same ink made alone.
+        HGDIOBJ old = SelectObject(dc_, fonts[i]);
+        const auto alone = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+        SelectObject(dc_, old);
+        RECT box{}, alone_box{};
+        ASSERT_TRUE(gdi_text_ink_box(*inks[i], box)) << text;
+        ASSERT_TRUE(gdi_text_ink_box(*alone, alone_box)) << text;
+        EXPECT_TRUE(box.left == alone_box.left && box.top == alone_box.top && box.right == alone_box.right &&
+                    box.bottom == alone_box.bottom)
+            << text;
+        expect_same(fonts[i], inks[i], 40, 60, text, text);
+    }
+    for (HFONT font : fonts)
+        DeleteObject(font);
+}
+
 // Upright ink under either font engine, in fonts whose glyphs reach past
 // their cells (italics, a leading "j", an underline or strike-out, cells
 // of a few pixels): the pixels TextOutA writes, and the box

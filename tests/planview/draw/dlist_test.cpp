@@ -252,14 +252,21 @@ TEST_F(DisplayList, ReplayDrawsEveryRecordAsItDrawsAlone)
     struct Case {
         WORLD_WINDOW window;
         double letter_scale;
-        const char* what;
-    } cases[] = {
+        std::string what;
+    };
+    std::vector<Case> cases = {
         {{6000, 4500, 0, 0}, 1.0, "the first window"},
         {{4000, 3000, 1000, 750}, 1.0, "zoomed in"},
         {{4300, 3200, 1300, 950}, 1.0, "scrolled"},
         {{4300, 3200, 1300, 950}, 1.5, "larger letters"},
         {{9000, 6750, -1500, -1125}, 1.5, "zoomed out past the edges"},
+        {{6000, 4500, 0, 0}, 1.0, "the first window again"},
+        {{4300, 3200, 1300, 950}, 1.0, "scrolled again, the letters as they were"},
     };
+    // Many windows one after the other, then the first again.
+    for (int i = 1; i <= 10; ++i)
+        cases.push_back({{6000.0 - 150 * i, 4500.0 - 100 * i, 0, 0}, 1.0, "zoom " + std::to_string(i)});
+    cases.push_back({{6000, 4500, 0, 0}, 1.0, "the first window after many"});
     for (const Case& c : cases) {
         set_worldwindow(c.window.xmax, c.window.ymax, c.window.xmin, c.window.ymin);
         program_settings().letter_scale = c.letter_scale;
@@ -2086,6 +2093,36 @@ TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
     record(60000);
     EXPECT_EQ(dlist_rooms_grown(), grown);
     EXPECT_EQ(dlist_nodes().size(), 60000u);
+}
+
+// So is the room of a recording's replay work (its texts' fonts and
+// anchors, its lines' pixels): the first replay of a list recorded anew
+// moves none of its vectors to more room, and draws what its records
+// drawn one by one draw.
+TEST_F(DisplayList, TheFirstReplayFindsItsWorkRoomReady)
+{
+    program_settings().max_lettersize = 60;
+    HPEN pen = line_pen(CI_BLACK);
+    SelectObject(dc_, pen);
+    auto record = [&](int sections) {
+        dlist_record(1);
+        for (int i = 0; i < sections; ++i) {
+            const double x = 40.0 + (i % 40) * 140.0, y = 40.0 + (i / 40) * 110.0;
+            const PNT2D ends[] = {{x, y, 0}, {x + 100, y, 0}, {x + 100, y, 0}, {x + 100, y + 80, 0}};
+            dlist_add_solid_lines(pen, ends, 2);
+            dlist_add_scaledtext(dc_, PNT2D{x + 50, y + 40, 0}, i % 3 ? "12'6\"" : "7' 11 3/4\"", 40.0,
+                                 (i * 397) % 3600, i % 2);
+        }
+        dlist_record(0);
+    };
+    record(1600);
+    const std::size_t grown = dlist_rooms_grown();
+    const std::vector<std::uint32_t> first = replayed_whole();
+    EXPECT_EQ(dlist_rooms_grown(), grown);
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) != 0xFFFFFFu; }),
+              20000);
+    EXPECT_TRUE(first == replayed_node_by_node());
+    EXPECT_TRUE(replayed_whole() == first);
 }
 
 // A drawing that copies out every record it makes finds its room made
