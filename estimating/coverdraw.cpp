@@ -1354,8 +1354,6 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
     return key;
 }
 
-// The top-level roof a section belongs to: the head of its connection
-// chain, after moving from a child kind to its parent.
 // A drawing of the plan that keeps nothing yet records every section anew
 // and keeps every one: its records, and the new memory it takes from the
 // heap for them, their kept copies and keys, its slope arrows and label
@@ -1380,6 +1378,8 @@ void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
     global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
 }
 
+// The top-level roof a section belongs to: the head of its connection
+// chain, after moving from a child kind to its parent.
 int roof_of(SECT_REC rec)
 {
     if (rec.kind == SK_CUTOUT || rec.kind == SK_INTERIOR || rec.kind == SK_DORMER || rec.kind == SK_BARREL_DORMER) {
