@@ -24,6 +24,8 @@ void run(std::size_t count, std::size_t helpers, Work&& work, Beside&& beside)
         for (std::size_t at = next++; at < count; at = next++)
             work(at);
     };
+    // What the jobs leave in the program's heap lies in huge pages too.
+    global_memory::keep_heap_growth_in_huge_pages();
     std::vector<std::thread> pool;
     pool.reserve(helpers);
     // What a helper's jobs leave for the program lies in the helper's own

@@ -8,6 +8,14 @@ namespace global_memory {
 // reserved now given huge pages. The model's first touches of its memory
 // then fault once per 2 MB, not once per page. Call it once, early.
 void keep_heap_in_huge_pages(std::size_t reserve);
+// Gives huge pages to what the program's heap grew by since the last call
+// (or since it was set up), where keep_heap_in_huge_pages set it up: the
+// heap grows past its first reserve as a large project is opened and
+// drawn, and memory a drawing takes from the new part then faults once per
+// 2 MB, as in the reserve, and is made present ahead
+// (make_heap_present_behind) in huge pages too. Cheap while the heap has
+// not grown; safe on any thread.
+void keep_heap_growth_in_huge_pages();
 // Gives huge pages to the heap the calling thread takes its blocks from,
 // when that is a heap of the thread's own (a worker's, not the program's
 // heap above): what a worker builds (a roof's planes, a panel layout and

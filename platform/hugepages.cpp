@@ -43,6 +43,15 @@ bool global_memory::make_present(void* data, std::size_t bytes)
     return to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
 }
 
+namespace {
+
+// The end of the program's heap as last given huge pages (zero while its
+// heap is not kept in them).
+std::mutex g_heap_guard;
+std::uintptr_t g_heap_advised_to = 0;
+
+}  // namespace
+
 void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
 {
     constexpr std::size_t kLargestHeapBlock = std::size_t{32} << 20;
@@ -61,8 +70,26 @@ void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
     const auto from = reinterpret_cast<std::uintptr_t>(grown);
     const auto to = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     ::free(grown);
-    if (to > from && to - from <= reserve + 2 * kGrowingBlock)
+    if (to > from && to - from <= reserve + 2 * kGrowingBlock) {
         advise_huge_pages(grown, to - from);
+        const std::lock_guard lock(g_heap_guard);
+        g_heap_advised_to = to;
+    }
+}
+
+void global_memory::keep_heap_growth_in_huge_pages()
+{
+    // The break is read without a call into the kernel; the advice is asked
+    // for only when the heap has grown since.
+    const auto to = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::lock_guard lock(g_heap_guard);
+    if (g_heap_advised_to == 0 || to == g_heap_advised_to)
+        return;
+    // (A heap handed back below the mark is advised from its end when it
+    // grows again.)
+    if (to > g_heap_advised_to)
+        advise_huge_pages(reinterpret_cast<void*>(g_heap_advised_to), to - g_heap_advised_to);
+    g_heap_advised_to = to;
 }
 
 void global_memory::HugeBlockFree::operator()(void* data) const
@@ -200,6 +227,8 @@ void global_memory::make_heap_present_behind(std::size_t bytes)
     void* block = ::malloc(bytes);
     if (!block)
         return;
+    // (Made present in huge pages where the block grew the heap.)
+    keep_heap_growth_in_huge_pages();
     make_present_behind(block, bytes);
     ::free(block);
 }

@@ -15,6 +15,7 @@
 // others, which the kept records, the replay and the kept ink use) are here
 // too.
 #include "planview/draw/dlist_internal.h"
+#include "platform/heapreserve.h"
 
 #include <algorithm>
 #include <array>
@@ -445,6 +446,9 @@ void room_ahead(std::vector<T>& room, std::size_t now)
 void dlist_record(int on)
 {
     if (on) {
+        // What the recording takes from where the heap grew since the last
+        // is given huge pages first.
+        global_memory::keep_heap_growth_in_huge_pages();
         // The new list is mostly as long as the old one: it is written over
         // the old one's room (already in memory) rather than grown anew.
         DLIST_STATE& s = state();

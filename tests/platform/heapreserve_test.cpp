@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/heapreserve.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +91,36 @@ bool thread_heaps_take_huge_pages()
     const Mapping program = mapping_of(own.data() + own.size() / 2);
     const Mapping asked = block_on_a_thread(true);
     return !before.huge && before.name.empty() && asked.huge && asked.name.empty() && program.name == "[heap]";
+}
+
+// Whether a block taken where the heap grew past its reserve lies in memory
+// advised for huge pages once the growth is asked for, and not before.
+bool heap_growth_takes_huge_pages()
+{
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    const auto reserved_to = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    // Blocks held (never written) until the heap grows past the reserve.
+    std::vector<std::unique_ptr<unsigned char[]>> held;
+    while (reinterpret_cast<std::uintptr_t>(sbrk(0)) <= reserved_to && held.size() < 64)
+        held.emplace_back(new unsigned char[std::size_t{8} << 20]);
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[std::size_t{12} << 20]);
+    const unsigned char* middle = block.get() + (std::size_t{6} << 20);
+    const bool grown = reinterpret_cast<std::uintptr_t>(middle) > reserved_to;
+    const Mapping before = mapping_of(middle);
+    global_memory::keep_heap_growth_in_huge_pages();
+    const Mapping after = mapping_of(middle);
+    // Asked again with no growth since, nothing changes.
+    global_memory::keep_heap_growth_in_huge_pages();
+    return grown && before.name == "[heap]" && !before.huge && after.name == "[heap]" && after.huge &&
+           mapping_of(middle).huge;
+}
+
+TEST(HeapReserve, TheHeapGrownPastItsReserveTakesHugePagesWhenAsked)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(heap_growth_takes_huge_pages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HeapReserve, AWorkerThreadsHeapTakesHugePagesWhenItAsks)
