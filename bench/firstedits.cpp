@@ -35,6 +35,7 @@
 #include "model/undo.h"
 #include "planview/modes/appmsg.h"
 #include "planview/draw/viewmap.h"
+#include "platform/heapreserve.h"
 #include "platform/resource.h"
 #include "platform/user.h"
 
@@ -181,6 +182,10 @@ BENCHMARK(BM_first_adjustslope)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    // The heap set up as the program sets it up first thing (app/main.cpp),
+    // in the children too: the first edit's drawing takes its records'
+    // room from it.
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     if (const int rc = child_rows::child_main(child_rows_of); rc >= 0)
         return rc;
     benchmark::Initialize(&argc, argv);
