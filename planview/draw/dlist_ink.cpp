@@ -12,6 +12,7 @@
 // are put aside, and the replays before are remembered to tell when a
 // drawing is worth taking.
 #include "planview/draw/dlist_internal.h"
+#include "planview/draw/dlist_inks.h"
 
 #include <algorithm>
 #include <array>
@@ -539,6 +540,80 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     }
     s.repaint = done;
     return REPAINT_DONE;
+}
+
+// The texts' inks by key (see dlist_inks.h): at most half the slots in use,
+// a key's slot the first free or holding that key from its hash's on.
+INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text)
+{
+    const std::size_t key_size = prefix.size() + text.size();
+    if (!slots_.empty()) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            SLOT& slot = slots_[i];
+            if (!slot.key_size)
+                break;
+            if (slot.hash != hash || slot.key_size != key_size + 1)
+                continue;
+            const char* key = keys_.data() + slot.key_at;
+            if (std::memcmp(key, prefix.data(), prefix.size()) == 0 &&
+                std::memcmp(key + prefix.size(), text.data(), text.size()) == 0)
+                return slot.ink;
+        }
+    }
+    // Offsets and sizes are kept in 32 bits: a room that would outgrow them
+    // is emptied first (its inks made again as they are asked for).
+    if (keys_.size() + key_size >= UINT32_MAX)
+        clear();
+    if (2 * (size_ + 1) > slots_.size())
+        grow(std::max<std::size_t>(64, 2 * slots_.size()));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].key_size)
+        i = (i + 1) & mask;
+    SLOT& slot = slots_[i];
+    slot.hash = hash;
+    slot.key_at = static_cast<std::uint32_t>(keys_.size());
+    slot.key_size = static_cast<std::uint32_t>(key_size + 1);
+    keys_.insert(keys_.end(), prefix.begin(), prefix.end());
+    keys_.insert(keys_.end(), text.begin(), text.end());
+    ++size_;
+    return slot.ink;
+}
+
+void INK_TABLE::reserve(std::size_t n)
+{
+    std::size_t slots = std::max<std::size_t>(64, slots_.size());
+    while (slots < 2 * n)
+        slots *= 2;
+    if (slots > slots_.size())
+        grow(slots);
+}
+
+// Lays the keys out again over `slots` slots (a power of two).
+void INK_TABLE::grow(std::size_t slots)
+{
+    std::vector<SLOT> bigger(slots);
+    const std::size_t mask = slots - 1;
+    for (SLOT& slot : slots_) {
+        if (!slot.key_size)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (bigger[i].key_size)
+            i = (i + 1) & mask;
+        bigger[i] = std::move(slot);
+    }
+    slots_.swap(bigger);
+}
+
+void INK_TABLE::clear()
+{
+    if (size_ == 0)
+        return;
+    for (SLOT& slot : slots_)
+        slot = SLOT{};
+    keys_.clear();
+    size_ = 0;
 }
 
 }  // namespace dlist

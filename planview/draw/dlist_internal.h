@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "planview/draw/dlist.h"
+#include "planview/draw/dlist_inks.h"
 #include "planview/draw/keptfont.h"
 #include "planview/draw/viewmap.h"
 #include "platform/gdi/inklayer.h"
@@ -321,7 +322,7 @@ struct DLIST_STATE {
     KEPT_FONTS fonts{64};
     // The scaled texts' inks by font and text, shared by the texts alike;
     // made under the kept fonts of generation `inks_made`.
-    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> inks;
+    INK_TABLE inks;
     std::uint64_t inks_made = 0;
     // The labels' placing and ink (by figure), valid while `label_stamp` is
     // what it was when they were worked out; it changes with the label font.
@@ -331,7 +332,7 @@ struct DLIST_STATE {
     // The labels' inks by alignment and text, shared by the labels alike;
     // made under label stamp `label_inks_stamp`, kept fonts of generation
     // `label_inks_made` and font engine `label_inks_engine`.
-    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> label_inks;
+    INK_TABLE label_inks;
     std::uint64_t label_inks_stamp = 0, label_inks_made = 0, label_inks_engine = 0;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes

@@ -690,11 +690,17 @@ DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersiz
 
 PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align)
 {
+    SIZE ext{0, 0};
+    if (align != 6)
+        GetTextExtentPoint32A(hdc, text, length, &ext);
+    return dlist_scaledtext_origin(anchor, ext, angle, align);
+}
+
+PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int align)
+{
     const int row = align / 3, column = align % 3;
     if (row == 2 && column == 0)
         return anchor;
-    SIZE ext{0, 0};
-    GetTextExtentPoint32A(hdc, text, length, &ext);
     double tw = 0, th = 0;
     convert_toworld(ext.cx, tw);
     convert_toworld(ext.cy, th);

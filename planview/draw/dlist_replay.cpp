@@ -159,6 +159,35 @@ HFONT scaledtext_font(const FIGURE& n)
     return state().fonts.font(lf);
 }
 
+// A scaled text's font under the conditions numbered `under` (see
+// text_work_under), with its larger side in pixels (-1 when it cannot be
+// told).
+struct SCALED_TEXT_FONT {
+    std::uint64_t under = 0;
+    double height = 0.0;
+    std::int32_t centred = 0, angle = 0;
+    HFONT font = nullptr;
+    std::int64_t side = -1;
+};
+
+// Texts in a row mostly share their size and angle: the last font found
+// is kept (alive while the conditions' number, which takes in the kept
+// fonts, is the same).
+const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
+{
+    static SCALED_TEXT_FONT last;
+    if (last.under == under && std::memcmp(&last.height, &n.height, sizeof n.height) == 0 &&
+        last.centred == n.centred && last.angle == n.angle)
+        return last;
+    last = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n), -1};
+    LOGFONTA lf{};
+    if (last.font && GetObjectA(last.font, sizeof lf, &lf))
+        last.side = std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth));
+    // Found under the kept fonts before a font was made: kept for them only.
+    last.under = under;
+    return last;
+}
+
 // The world point a scaled text is written from in the font selected.
 PNT2D scaledtext_anchor(HDC hdc, const FIGURE& n)
 {
@@ -381,22 +410,19 @@ struct SCALED_TEXT_RUN {
 };
 
 // The ink kept in `inks` for `text` after the bytes of `prefix` (a font or
-// an alignment), made by `make` where there is none yet. The key is put
-// together in room kept from one text to the next: a drawing asks for tens
-// of thousands, most longer than a string holds without a block of its own.
+// an alignment), made by `make` where there is none yet.
 template <typename Prefix, typename Make>
-std::shared_ptr<const gdi::TextInk> kept_ink(std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>>& inks,
-                                             const Prefix& prefix, std::string_view text, Make&& make)
+std::shared_ptr<const gdi::TextInk> kept_ink(INK_TABLE& inks, const Prefix& prefix, std::string_view text, Make&& make)
 {
-    static std::string key;
-    key.assign(reinterpret_cast<const char*>(&prefix), sizeof prefix);
-    key += text;
-    auto found = inks.find(key);
-    if (found == inks.end())
-        found = inks.emplace(key, nullptr).first;
-    if (!found->second)
-        found->second = make();
-    return found->second;
+    static_assert(sizeof prefix <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<Prefix>);
+    std::uint64_t word = 0;
+    std::memcpy(&word, &prefix, sizeof prefix);
+    INK_TABLE::INK& ink = inks.find_or_add(hash_in(hash_in(std::uint64_t{0}, word), text),
+                                           std::string_view(reinterpret_cast<const char*>(&prefix), sizeof prefix),
+                                           text);
+    if (!ink)
+        ink = make();
+    return ink;
 }
 
 // The ink of a scaled text in its font, selected in the DC with the modes
@@ -414,6 +440,13 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
 // How many of the conditions met last keep their numbers.
 constexpr std::size_t TEXT_WORK_UNDERS = 8;
 
+// While a replay draws, the view and the settings stay as they are: the
+// number is worked out once (and again when the kept fonts change).
+struct TEXT_WORK_UNDER_NOW {
+    bool on = false;
+    std::uint64_t fonts = 0, under = 0;
+} g_under_now;
+
 // The number of the conditions scaled texts are worked out under now (the
 // active view's scale, the letter sizes and the kept fonts): the same while
 // they stay the same, and again when they come back while among the last
@@ -421,27 +454,46 @@ constexpr std::size_t TEXT_WORK_UNDERS = 8;
 // a number never given before.
 std::uint64_t text_work_under()
 {
+    DLIST_STATE& s = state();
+    if (g_under_now.on && g_under_now.fonts == s.fonts.generation() && g_under_now.under != 0)
+        return g_under_now.under;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
-    DLIST_STATE& s = state();
     const TEXT_WORK_UNDER now{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
                               v.area.right - v.area.left,  v.area.bottom - v.area.top,
                               ps.letter_scale,             ps.min_lettersize,
                               ps.max_lettersize,           s.fonts.generation()};
     auto& met = s.text_work_unders;
-    for (std::size_t i = 0; i < met.size(); ++i) {
-        if (!met[i].first.same(now))
-            continue;
-        if (i > 0)
-            std::rotate(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(i),
-                        met.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    auto number = [&] {
+        for (std::size_t i = 0; i < met.size(); ++i) {
+            if (!met[i].first.same(now))
+                continue;
+            if (i > 0)
+                std::rotate(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(i),
+                            met.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return met.front().second;
+        }
+        met.insert(met.begin(), {now, ++s.text_work_unders_given});
+        if (met.size() > TEXT_WORK_UNDERS)
+            met.pop_back();
         return met.front().second;
+    };
+    const std::uint64_t under = number();
+    if (g_under_now.on) {
+        g_under_now.fonts = now.fonts_made;
+        g_under_now.under = under;
     }
-    met.insert(met.begin(), {now, ++s.text_work_unders_given});
-    if (met.size() > TEXT_WORK_UNDERS)
-        met.pop_back();
-    return met.front().second;
+    return under;
 }
+
+// For the time it lives (a replay), text_work_under() is worked out once.
+struct TEXT_WORK_UNDER_HELD {
+    const bool was = g_under_now.on;
+    TEXT_WORK_UNDER_HELD() { g_under_now = TEXT_WORK_UNDER_NOW{true, 0, 0}; }
+    ~TEXT_WORK_UNDER_HELD() { g_under_now.on = was; }
+    TEXT_WORK_UNDER_HELD(const TEXT_WORK_UNDER_HELD&) = delete;
+    TEXT_WORK_UNDER_HELD& operator=(const TEXT_WORK_UNDER_HELD&) = delete;
+};
 
 // Whether a scaled text's work was done under the active view's scale, the
 // letter sizes and the kept fonts now.
@@ -453,26 +505,34 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
 {
     HDC hdc = run.hdc;
     const std::uint64_t under = text_work_under();
-    if (work.under != under) {
-        const std::uint64_t fonts_made = state().fonts.generation();
-        const FIGURE n = figure_of(r);
-        run.set_modes(r.colour);
-        // Making a font may forget the kept ones: none of them stays selected.
+    if (work.under == under)
+        return;
+    DLIST_STATE& s = state();
+    const std::uint64_t fonts_made = s.fonts.generation();
+    const FIGURE n = figure_of(r);
+    run.set_modes(r.colour);
+    // Making a font may forget the kept ones: none of them stays selected.
+    if (s.fonts.full() && run.font != run.own_font) {
         SelectObject(hdc, run.own_font);
-        HFONT font = scaledtext_font(n);
-        SelectObject(hdc, font);
-        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.own_font;
-        work.at = scaledtext_anchor(hdc, n);
-        work.font = font;
-        work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
-        LOGFONTA lf{};
-        work.reach = font && GetObjectA(font, sizeof lf, &lf)
-                         ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
-                               std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
-                         : -1;
-        // (Under the kept fonts after making its own.)
-        work.under = state().fonts.generation() == fonts_made ? under : text_work_under();
+        run.font = run.own_font;
     }
+    const SCALED_TEXT_FONT& font = scaledtext_font(n, under);
+    const HGDIOBJ selected = font.font ? reinterpret_cast<HGDIOBJ>(font.font) : run.own_font;
+    if (selected != run.font) {
+        SelectObject(hdc, selected);
+        run.font = selected;
+    }
+    work.font = font.font;
+    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text) : nullptr;
+    // Texts alike share their extent with their ink.
+    SIZE extent{};
+    if (work.ink && gdi_text_ink_extent(*work.ink, extent))
+        work.at = dlist_scaledtext_origin(n.p, extent, n.angle, n.centred == DLIST_TEXT_LABEL ? 4 : 6);
+    else
+        work.at = scaledtext_anchor(hdc, n);
+    work.reach = font.side >= 0 ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) * font.side : -1;
+    // (Under the kept fonts after making its own.)
+    work.under = s.fonts.generation() == fonts_made ? under : text_work_under();
 }
 
 // clip: the drawing context's clip box when texts wholly outside it are
@@ -1191,6 +1251,7 @@ void dlist_replay(HDC hdc)
             }
         }
     } else {
+        const TEXT_WORK_UNDER_HELD under_held;
         if (s.works.size() < s.scaled.size())
             resize_present(s.works, s.scaled.size());
         carry_scaledtext_work();

@@ -379,6 +379,7 @@ struct TextInk {
     bool kept = false;        // false: too large to keep, written by TextOutA
     std::vector<Span> spans;  // may overlap
     long long left = 0, top = 0, right = 0, bottom = 0;  // the spans' box (exclusive)
+    SIZE extent{};  // the text's, in its font
 };
 
 const FontEngine& font_engine()
@@ -737,6 +738,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     thread_local Layout l;  // its room is kept
     layout_into(l, *dc, text, length, nullptr);
     const int w = l.width, h = l.height;
+    ink->extent = SIZE{w, h};
     if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))
         return ink;
     ink->kept = true;
@@ -876,6 +878,14 @@ bool gdi_text_ink_box(const TextInk& ink, RECT& box)
         return false;
     box = RECT{static_cast<LONG>(ink.left), static_cast<LONG>(ink.top), static_cast<LONG>(ink.right),
                static_cast<LONG>(ink.bottom)};
+    return true;
+}
+
+bool gdi_text_ink_extent(const TextInk& ink, SIZE& extent)
+{
+    if (engine_serial() != ink.engine)
+        return false;
+    extent = ink.extent;
     return true;
 }
 

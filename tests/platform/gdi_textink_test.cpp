@@ -98,8 +98,14 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             SetTextAlign(dc_, align);
             HGDIOBJ old = SelectObject(dc_, font);
             const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+            SIZE extent{}, want{};
+            GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &want);
             SelectObject(dc_, old);
             ASSERT_TRUE(ink);
+            // Its extent is the text's in its font.
+            ASSERT_TRUE(gdi_text_ink_extent(*ink, extent));
+            EXPECT_EQ(extent.cx, want.cx);
+            EXPECT_EQ(extent.cy, want.cy);
             for (const POINT& at : places) {
                 const std::string what = "angle " + std::to_string(angle) + " align " + std::to_string(align) +
                                          " at " + std::to_string(at.x) + "," + std::to_string(at.y);
@@ -112,6 +118,12 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             DeleteObject(font);  // the ink keeps what it needs
         }
     EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 8);
+    // Under another font engine an ink's extent is not told.
+    const auto ink = gdi_text_ink(dc_, "Wg", 2);
+    SIZE extent{};
+    ASSERT_TRUE(ink && gdi_text_ink_extent(*ink, extent));
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    EXPECT_FALSE(gdi_text_ink_extent(*ink, extent));
 }
 
 // Inks made one after the other (as a drawing makes thousands, longer and

@@ -491,6 +491,38 @@ TEST_F(DisplayList, ScaledTextsRecordedAgainInTurnReplayAsTheyDrawAlone)
     }
 }
 
+// Scaled texts in more sizes than the kept fonts hold (so that the fonts
+// are deleted and made again while a replay works them out, their handles
+// given again to other sizes), each written twice, upright and turned,
+// centred and not, under each font engine in turn: every replay, the first
+// of a recording and the next, draws as the records draw alone.
+TEST_F(DisplayList, ScaledTextsInMoreSizesThanTheKeptFontsReplayAsTheyDrawAlone)
+{
+    program_settings().max_lettersize = 60;
+    const gdi::FontEngineKind engines[] = {gdi::FontEngineKind::FreeType, gdi::FontEngineKind::Builtin,
+                                           gdi::FontEngineKind::FreeType};
+    int round = 0;
+    for (const gdi::FontEngineKind engine : engines) {
+        gdi::set_font_engine(engine);
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 160; ++i) {
+            const int size = 4 + (i / 2 * 37 + round * 11) % 80;  // 80 sizes, each twice
+            const std::string text = i % 3 ? "12'6\"" : "S" + std::to_string(size % 7);
+            const PNT2D at{300.0 + 370 * (i % 16), 300.0 + 420 * (i / 16), 0};
+            dlist_add_scaledtext(dc_, at, text.c_str(), 15.0 * size, i % 5 ? 0 : 300 * (i % 12), i % 2 ? 0 : 1);
+        }
+        dlist_record(0);
+        for (int r = 0; r < 2; ++r) {
+            const std::vector<std::uint32_t> alone = replayed_node_by_node();
+            EXPECT_GT(inked(), 2000) << round << " " << r;
+            EXPECT_EQ(replayed_whole(), alone) << static_cast<int>(engine) << " " << round << " " << r;
+        }
+        ++round;
+    }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
 // A replay draws the lines as they are now recorded and seen, not as an
 // earlier replay saw them: after a new recording of as many lines, after
 // lines added to a run since, and after the pixel area alone changed.

@@ -1,0 +1,42 @@
+#pragma once
+// The texts' inks a replay keeps, by key (a font or an alignment, then the
+// text): one flat table open by hash over a power of two, the keys' bytes
+// one after the other in one room and each key's hash worked out once by
+// the caller. A replay of tens of thousands of texts looks each one up: a
+// look-up reads a slot and, where the hash is the same, its key's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/textink.h"
+
+namespace dlist {
+
+class INK_TABLE {
+public:
+    using INK = std::shared_ptr<const gdi::TextInk>;
+
+    // The ink kept for the key `prefix` then `text` (whose hash is `hash`),
+    // a null one added for it where there is none yet.
+    INK& find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text);
+    // Room for `n` keys without the slots being laid out again.
+    void reserve(std::size_t n);
+    void clear();
+    std::size_t size() const { return size_; }
+
+private:
+    struct SLOT {
+        std::uint64_t hash = 0;
+        std::uint32_t key_at = 0;    // in keys_
+        std::uint32_t key_size = 0;  // its bytes + 1 (0: a free slot)
+        INK ink;
+    };
+    void grow(std::size_t slots);
+    std::vector<SLOT> slots_;
+    std::vector<char> keys_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace dlist
