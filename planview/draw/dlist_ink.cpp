@@ -293,12 +293,15 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
     if (!s.ink || s.dropped || ink_key.size() < base_size)
         return;
     try {
-        s.ink_boxes.resize(s.steps.size());
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            if (!step_box(hdc, map, k, label_font, s.ink_boxes[k])) {
+        s.ink_boxes.reserve(s.steps.size());
+        for (std::size_t k = 0; k < s.steps.size(); ++k) {
+            RECT box;
+            if (!step_box(hdc, map, k, label_font, box)) {
                 s.ink_boxes.clear();
                 return;
             }
+            s.ink_boxes.push_back(box);
+        }
         s.ink_hashes = list_step_hashes();
         s.ink_base.assign(ink_key, 0, base_size);
         for (HPEN pen : s.pens)
@@ -547,38 +550,37 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
 INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text)
 {
     const std::size_t key_size = prefix.size() + text.size();
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     if (!slots_.empty()) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            SLOT& slot = slots_[i];
-            if (!slot.key_size)
+            const SLOT& slot = slots_[i];
+            if (!slot.ink)
                 break;
-            if (slot.hash != hash || slot.key_size != key_size + 1)
+            if (slot.hash != tag || slot.key_size != key_size)
                 continue;
             const char* key = keys_.data() + slot.key_at;
             if (std::memcmp(key, prefix.data(), prefix.size()) == 0 &&
                 std::memcmp(key + prefix.size(), text.data(), text.size()) == 0)
-                return slot.ink;
+                return inks_[slot.ink - 1];
         }
     }
-    // Offsets and sizes are kept in 32 bits: a room that would outgrow them
+    // Places and sizes are kept in 32 bits: a room that would outgrow them
     // is emptied first (its inks made again as they are asked for).
-    if (keys_.size() + key_size >= UINT32_MAX)
+    if (keys_.size() + key_size >= UINT32_MAX || inks_.size() + 1 >= UINT32_MAX)
         clear();
-    if (2 * (size_ + 1) > slots_.size())
+    if (2 * (inks_.size() + 1) > slots_.size())
         grow(std::max<std::size_t>(64, 2 * slots_.size()));
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].key_size)
+    while (slots_[i].ink)
         i = (i + 1) & mask;
-    SLOT& slot = slots_[i];
-    slot.hash = hash;
-    slot.key_at = static_cast<std::uint32_t>(keys_.size());
-    slot.key_size = static_cast<std::uint32_t>(key_size + 1);
+    slots_[i] = SLOT{tag, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key_size),
+                     static_cast<std::uint32_t>(inks_.size() + 1)};
     keys_.insert(keys_.end(), prefix.begin(), prefix.end());
     keys_.insert(keys_.end(), text.begin(), text.end());
-    ++size_;
-    return slot.ink;
+    hashes_.push_back(hash);
+    return inks_.emplace_back();
 }
 
 void INK_TABLE::reserve(std::size_t n)
@@ -588,6 +590,8 @@ void INK_TABLE::reserve(std::size_t n)
         slots *= 2;
     if (slots > slots_.size())
         grow(slots);
+    inks_.reserve(n);
+    hashes_.reserve(n);
 }
 
 // Lays the keys out again over `slots` slots (a power of two).
@@ -595,25 +599,25 @@ void INK_TABLE::grow(std::size_t slots)
 {
     std::vector<SLOT> bigger(slots);
     const std::size_t mask = slots - 1;
-    for (SLOT& slot : slots_) {
-        if (!slot.key_size)
+    for (const SLOT& slot : slots_) {
+        if (!slot.ink)
             continue;
-        std::size_t i = slot.hash & mask;
-        while (bigger[i].key_size)
+        std::size_t i = hashes_[slot.ink - 1] & mask;
+        while (bigger[i].ink)
             i = (i + 1) & mask;
-        bigger[i] = std::move(slot);
+        bigger[i] = slot;
     }
     slots_.swap(bigger);
 }
 
 void INK_TABLE::clear()
 {
-    if (size_ == 0)
+    if (inks_.empty())
         return;
-    for (SLOT& slot : slots_)
-        slot = SLOT{};
+    std::fill(slots_.begin(), slots_.end(), SLOT{});
     keys_.clear();
-    size_ = 0;
+    inks_.clear();
+    hashes_.clear();
 }
 
 }  // namespace dlist

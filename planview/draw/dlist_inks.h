@@ -3,7 +3,8 @@
 // text): one flat table open by hash over a power of two, the keys' bytes
 // one after the other in one room and each key's hash worked out once by
 // the caller. A replay of tens of thousands of texts looks each one up: a
-// look-up reads a slot and, where the hash is the same, its key's bytes.
+// look-up reads slots of 16 bytes and, where the hash is the same, its
+// key's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,19 +25,22 @@ public:
     // Room for `n` keys without the slots being laid out again.
     void reserve(std::size_t n);
     void clear();
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return inks_.size(); }
 
 private:
+    // A key's slot: its hash's high half, where its bytes lie in keys_, and
+    // its ink's place in inks_ (+ 1; 0: a free slot).
     struct SLOT {
-        std::uint64_t hash = 0;
-        std::uint32_t key_at = 0;    // in keys_
-        std::uint32_t key_size = 0;  // its bytes + 1 (0: a free slot)
-        INK ink;
+        std::uint32_t hash = 0;
+        std::uint32_t key_at = 0, key_size = 0;
+        std::uint32_t ink = 0;
     };
     void grow(std::size_t slots);
     std::vector<SLOT> slots_;
     std::vector<char> keys_;
-    std::size_t size_ = 0;
+    std::vector<INK> inks_;
+    // The keys' full hashes by ink, for laying them out again.
+    std::vector<std::uint64_t> hashes_;
 };
 
 }  // namespace dlist

@@ -170,22 +170,27 @@ struct SCALED_TEXT_FONT {
     std::int64_t side = -1;
 };
 
-// Texts in a row mostly share their size and angle: the last font found
-// is kept (alive while the conditions' number, which takes in the kept
-// fonts, is the same).
+// A drawing's texts come in a few sizes and angles: the fonts found last
+// are kept by them, in places told by a hash (alive while the conditions'
+// number, which takes in the kept fonts, is the same).
 const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
 {
-    static SCALED_TEXT_FONT last;
-    if (last.under == under && std::memcmp(&last.height, &n.height, sizeof n.height) == 0 &&
-        last.centred == n.centred && last.angle == n.angle)
-        return last;
-    last = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n), -1};
+    static std::array<SCALED_TEXT_FONT, 256> kept;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &n.height, sizeof bits);
+    const std::uint64_t h = hash_in(hash_in(bits, static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.angle))),
+                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.centred)));
+    SCALED_TEXT_FONT& f = kept[h % kept.size()];
+    if (f.under == under && std::memcmp(&f.height, &n.height, sizeof n.height) == 0 && f.centred == n.centred &&
+        f.angle == n.angle)
+        return f;
+    f = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n), -1};
     LOGFONTA lf{};
-    if (last.font && GetObjectA(last.font, sizeof lf, &lf))
-        last.side = std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth));
+    if (f.font && GetObjectA(f.font, sizeof lf, &lf))
+        f.side = std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth));
     // Found under the kept fonts before a font was made: kept for them only.
-    last.under = under;
-    return last;
+    f.under = under;
+    return f;
 }
 
 // The world point a scaled text is written from in the font selected.
@@ -440,12 +445,15 @@ std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::str
 // How many of the conditions met last keep their numbers.
 constexpr std::size_t TEXT_WORK_UNDERS = 8;
 
-// While a replay draws, the view and the settings stay as they are: the
-// number is worked out once (and again when the kept fonts change).
-struct TEXT_WORK_UNDER_NOW {
+// While a replay draws, the view, the settings and the pens stay as they
+// are: the conditions' number is worked out once (and again when the kept
+// fonts change), and the reach of the pen asked for last is kept.
+struct REPLAY_NOW {
     bool on = false;
     std::uint64_t fonts = 0, under = 0;
-} g_under_now;
+    HPEN pen = nullptr;
+    std::int64_t reach = -1;
+} g_replay_now;
 
 // The number of the conditions scaled texts are worked out under now (the
 // active view's scale, the letter sizes and the kept fonts): the same while
@@ -455,8 +463,8 @@ struct TEXT_WORK_UNDER_NOW {
 std::uint64_t text_work_under()
 {
     DLIST_STATE& s = state();
-    if (g_under_now.on && g_under_now.fonts == s.fonts.generation() && g_under_now.under != 0)
-        return g_under_now.under;
+    if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
+        return g_replay_now.under;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
     const TEXT_WORK_UNDER now{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
@@ -479,20 +487,20 @@ std::uint64_t text_work_under()
         return met.front().second;
     };
     const std::uint64_t under = number();
-    if (g_under_now.on) {
-        g_under_now.fonts = now.fonts_made;
-        g_under_now.under = under;
+    if (g_replay_now.on) {
+        g_replay_now.fonts = now.fonts_made;
+        g_replay_now.under = under;
     }
     return under;
 }
 
-// For the time it lives (a replay), text_work_under() is worked out once.
-struct TEXT_WORK_UNDER_HELD {
-    const bool was = g_under_now.on;
-    TEXT_WORK_UNDER_HELD() { g_under_now = TEXT_WORK_UNDER_NOW{true, 0, 0}; }
-    ~TEXT_WORK_UNDER_HELD() { g_under_now.on = was; }
-    TEXT_WORK_UNDER_HELD(const TEXT_WORK_UNDER_HELD&) = delete;
-    TEXT_WORK_UNDER_HELD& operator=(const TEXT_WORK_UNDER_HELD&) = delete;
+// For the time it lives (a replay), what g_replay_now keeps is kept.
+struct REPLAY_HELD {
+    const bool was = g_replay_now.on;
+    REPLAY_HELD() { g_replay_now = REPLAY_NOW{true}; }
+    ~REPLAY_HELD() { g_replay_now.on = was; }
+    REPLAY_HELD(const REPLAY_HELD&) = delete;
+    REPLAY_HELD& operator=(const REPLAY_HELD&) = delete;
 };
 
 // Whether a scaled text's work was done under the active view's scale, the
@@ -744,10 +752,16 @@ bool g_replay_cull = true;
 // pixels; -1 when it cannot be told (a pen deleted since).
 std::int64_t pen_reach(HPEN pen)
 {
+    if (g_replay_now.on && pen && pen == g_replay_now.pen)
+        return g_replay_now.reach;
     LOGPEN lp{};
-    if (!pen || !GetObjectA(pen, sizeof lp, &lp))
-        return -1;
-    return std::max<std::int64_t>(1, lp.lopnWidth.x) + 1;
+    const std::int64_t reach =
+        pen && GetObjectA(pen, sizeof lp, &lp) ? std::max<std::int64_t>(1, lp.lopnWidth.x) + 1 : -1;
+    if (g_replay_now.on) {
+        g_replay_now.pen = pen;
+        g_replay_now.reach = reach;
+    }
+    return reach;
 }
 
 // The box of a scaled text's pixels, when they are known: its work done
@@ -1251,7 +1265,7 @@ void dlist_replay(HDC hdc)
             }
         }
     } else {
-        const TEXT_WORK_UNDER_HELD under_held;
+        const REPLAY_HELD held;
         if (s.works.size() < s.scaled.size())
             resize_present(s.works, s.scaled.size());
         carry_scaledtext_work();

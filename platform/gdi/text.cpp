@@ -751,8 +751,8 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
         std::size_t runs = 2;
         for (char c : l.text)
             runs += face.glyph(static_cast<unsigned char>(c)).runs.size();
-        ink->spans.resize(runs);
-        Span* out = ink->spans.data();
+        ink->spans.reserve(runs);
+        std::vector<Span>& out = ink->spans;
         InkBox box;
         auto ink_run = [&](long long my, long long a, long long b) {
             a = std::max<long long>(a, 0);
@@ -761,7 +761,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
                 return;
             const auto y = static_cast<std::int32_t>(oy + my), x0 = static_cast<std::int32_t>(ox + a),
                        x1 = static_cast<std::int32_t>(ox + b);
-            *out++ = Span{y, x0, x1, kPenPixel};
+            out.push_back(Span{y, x0, x1, kPenPixel});
             box.take(y, x0, x1);
         };
         // A glyph whose ink lies within the layout's box (almost every one)
@@ -778,7 +778,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
             if (gx + g.ink_left >= 0 && gx + g.ink_right <= w && gy + g.ink_top >= 0 && gy + g.ink_bottom <= h) {
                 const auto dx = static_cast<std::int32_t>(ox + gx), dy = static_cast<std::int32_t>(oy + gy);
                 for (const GlyphRun& r : g.runs)
-                    *out++ = Span{dy + r.y, dx + r.x0, dx + r.x1, kPenPixel};
+                    out.push_back(Span{dy + r.y, dx + r.x0, dx + r.x1, kPenPixel});
                 box.take(dy + g.ink_top, dx + g.ink_left, dx + g.ink_right);
                 box.take(dy + g.ink_bottom - 1, dx + g.ink_left, dx + g.ink_right);
                 continue;
@@ -787,7 +787,6 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
                 ink_run(gy + r.y, gx + r.x0, gx + r.x1);
         }
         layout_lines(font.lf, l, ink_run);
-        ink->spans.resize(static_cast<std::size_t>(out - ink->spans.data()));
         box.put(*ink);
     } else {
         double cs = 1, sn = 0;
