@@ -378,6 +378,9 @@ struct SCALED_TEXT_RUN {
     // The font and colour in place, while `set`.
     HGDIOBJ font = nullptr;
     COLORREF colour = 0;
+    // While `set`: the drawing and background modes are the context's own
+    // again (for lines drawn between texts), the others still the texts'.
+    bool lines_modes = false;
     explicit SCALED_TEXT_RUN(HDC dc) : hdc(dc) {}
     // The modes of a scaled text in place (those replay_scaledtext sets),
     // in `text_colour`.
@@ -390,8 +393,16 @@ struct SCALED_TEXT_RUN {
             own_align = SetTextAlign(hdc, TA_LEFT | TA_BOTTOM);
             own_colour = SetTextColor(hdc, text_colour);
             set = true;
-        } else if (text_colour != colour) {
-            SetTextColor(hdc, text_colour);
+        } else {
+            if (lines_modes) {
+                if (own_rop != R2_COPYPEN)
+                    SetROP2(hdc, R2_COPYPEN);
+                if (own_bk != TRANSPARENT)
+                    SetBkMode(hdc, TRANSPARENT);
+                lines_modes = false;
+            }
+            if (text_colour != colour)
+                SetTextColor(hdc, text_colour);
         }
         colour = text_colour;
     }
@@ -401,8 +412,10 @@ struct SCALED_TEXT_RUN {
             return;
         SetTextColor(hdc, own_colour);
         SetTextAlign(hdc, own_align);
-        SetBkMode(hdc, own_bk);
-        SetROP2(hdc, own_rop);
+        if (!lines_modes) {
+            SetBkMode(hdc, own_bk);
+            SetROP2(hdc, own_rop);
+        }
         SelectObject(hdc, own_font);
     }
     // The context's own modes back, for other figures to draw in; the next
@@ -411,6 +424,20 @@ struct SCALED_TEXT_RUN {
     {
         restore();
         set = false;
+        lines_modes = false;
+    }
+    // Lines are drawn next: the modes lines are drawn in (the drawing and
+    // background modes) are the context's own again, while the alignment,
+    // colour and font (which lines do not read) stay for the texts after.
+    void lines_next()
+    {
+        if (!set || lines_modes)
+            return;
+        if (own_rop != R2_COPYPEN)
+            SetROP2(hdc, own_rop);
+        if (own_bk != TRANSPARENT)
+            SetBkMode(hdc, own_bk);
+        lines_modes = true;
     }
 };
 
@@ -970,7 +997,7 @@ struct STEP_DRAWER {
     void lines(std::uint32_t first, std::uint32_t last)
     {
         DLIST_STATE& s = state();
-        texts.end();
+        texts.lines_next();
         const STEP& step = s.steps[first];
         pens.use(step.kind, step.pen);
         replay_lines(hdc, map, first, last);
@@ -1385,6 +1412,10 @@ void dlist_replay(HDC hdc)
         auto walk = [&] {
             REPLAY_PENS walk_pens(hdc);
             LINE_END run_end(hdc);
+            // Scaled texts keep the modes they are written in between them
+            // (see SCALED_TEXT_RUN). Writing text uses no pen: the one in
+            // place stays.
+            SCALED_TEXT_RUN texts(hdc);
             for (std::size_t k = 0; k < s.steps.size(); ++k) {
                 const STEP& step = s.steps[k];
                 if (cull.outside(step, s, run_end.at)) {
@@ -1392,6 +1423,7 @@ void dlist_replay(HDC hdc)
                     continue;
                 }
                 if (step.lines) {
+                    texts.lines_next();
                     walk_pens.use(step.kind, step.pen);
                     // The runs that follow with the same pen, none passed over,
                     // go in the same call.
@@ -1412,23 +1444,17 @@ void dlist_replay(HDC hdc)
                 }
                 run_end.settle();
                 if (step.kind == DLIST_SCALEDTEXT) {
-                    // Consecutive scaled texts share the modes they are written
-                    // in. Writing text uses no pen: the one in place stays.
-                    SCALED_TEXT_RUN run(hdc);
-                    for (;; ++k) {
-                        const std::uint32_t t = s.steps[k].first;
-                        replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
-                        if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
-                            break;
-                    }
-                    run.restore();
+                    const std::uint32_t t = step.first;
+                    replay_kept_scaledtext(texts, map, s.scaled[t], s.works[t], cull.clip());
                     continue;
                 }
+                texts.end();
                 walk_pens.use(step.kind, step.pen);
                 if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
                     replay_figure(hdc, step_figure(step));
                 walk_pens.follow();
             }
+            texts.end();
             run_end.settle();
             walk_pens.restore();
         };
