@@ -147,14 +147,17 @@ void replay_text(HDC hdc, const FIGURE& n)
     SetTextColor(hdc, old_colour);
 }
 
-// The font of a scaled text under the active window and settings.
-HFONT scaledtext_font(const FIGURE& n)
+// The font of a scaled text under the active window and settings, made in
+// the cell `cell` gives.
+HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
 {
-    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    const DLIST_TEXT_CELL c = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    if (cell)
+        *cell = c;
     LOGFONTA lf;
     init_logfont(lf);
-    lf.lfHeight = cell.height;
-    lf.lfWidth = cell.width;
+    lf.lfHeight = c.height;
+    lf.lfWidth = c.width;
     lf.lfEscapement = lf.lfOrientation = n.angle;
     return state().fonts.font(lf);
 }
@@ -184,10 +187,11 @@ const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
     if (f.under == under && std::memcmp(&f.height, &n.height, sizeof n.height) == 0 && f.centred == n.centred &&
         f.angle == n.angle)
         return f;
-    f = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n), -1};
-    LOGFONTA lf{};
-    if (f.font && GetObjectA(f.font, sizeof lf, &lf))
-        f.side = std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth));
+    DLIST_TEXT_CELL cell;
+    f = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n, &cell), -1};
+    // (The font's logical font is the one it was found by.)
+    if (f.font)
+        f.side = std::max<std::int64_t>(std::abs(cell.height), std::abs(cell.width));
     // Found under the kept fonts before a font was made: kept for them only.
     f.under = under;
     return f;
@@ -457,16 +461,20 @@ std::shared_ptr<const gdi::TextInk> kept_ink(INK_TABLE& inks, const Prefix& pref
     return ink;
 }
 
-// The ink of a scaled text in its font, selected in the DC with the modes
-// of a scaled text.
-std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
+// The ink of a scaled text in its font; where it is made, `select` first
+// selects the font in the DC with the modes of a scaled text.
+template <typename Select>
+std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text, Select&& select)
 {
     DLIST_STATE& s = state();
     if (s.inks_made != s.fonts.generation()) {
         s.inks.clear();
         s.inks_made = s.fonts.generation();
     }
-    return kept_ink(s.inks, font, text, [&] { return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size())); });
+    return kept_ink(s.inks, font, text, [&] {
+        select();
+        return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+    });
 }
 
 // How many of the conditions met last keep their numbers.
@@ -545,26 +553,32 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
     DLIST_STATE& s = state();
     const std::uint64_t fonts_made = s.fonts.generation();
     const FIGURE n = figure_of(r);
-    run.set_modes(r.colour);
     // Making a font may forget the kept ones: none of them stays selected.
     if (s.fonts.full() && run.font != run.own_font) {
         SelectObject(hdc, run.own_font);
         run.font = run.own_font;
     }
     const SCALED_TEXT_FONT& font = scaledtext_font(n, under);
-    const HGDIOBJ selected = font.font ? reinterpret_cast<HGDIOBJ>(font.font) : run.own_font;
-    if (selected != run.font) {
-        SelectObject(hdc, selected);
-        run.font = selected;
-    }
+    // The font and modes are put in place only for what reads them: making
+    // the text's ink, or its extent where it has none.
+    auto select = [&] {
+        run.set_modes(r.colour);
+        const HGDIOBJ selected = font.font ? reinterpret_cast<HGDIOBJ>(font.font) : run.own_font;
+        if (selected != run.font) {
+            SelectObject(hdc, selected);
+            run.font = selected;
+        }
+    };
     work.font = font.font;
-    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text) : nullptr;
+    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text, select) : nullptr;
     // Texts alike share their extent with their ink.
     SIZE extent{};
-    if (work.ink && gdi_text_ink_extent(*work.ink, extent))
+    if (work.ink && gdi_text_ink_extent(*work.ink, extent)) {
         work.at = dlist_scaledtext_origin(n.p, extent, n.angle, n.centred == DLIST_TEXT_LABEL ? 4 : 6);
-    else
+    } else {
+        select();
         work.at = scaledtext_anchor(hdc, n);
+    }
     work.reach = font.side >= 0 ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) * font.side : -1;
     // (Under the kept fonts after making its own.)
     work.under = s.fonts.generation() == fonts_made ? under : text_work_under();
