@@ -1157,12 +1157,12 @@ bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font,
         if (reach < 0)
             return false;
         const POINT* px = run_pixels(map, k);
-        std::int64_t left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
+        LONG left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
         for (std::uint32_t i = 1; i < 2 * step.lines; ++i) {
-            left = std::min<std::int64_t>(left, px[i].x);
-            right = std::max<std::int64_t>(right, px[i].x);
-            top = std::min<std::int64_t>(top, px[i].y);
-            bottom = std::max<std::int64_t>(bottom, px[i].y);
+            left = std::min(left, px[i].x);
+            right = std::max(right, px[i].x);
+            top = std::min(top, px[i].y);
+            bottom = std::max(bottom, px[i].y);
         }
         box = pixel_box(left, top, right, bottom, reach);
         return true;

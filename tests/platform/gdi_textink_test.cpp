@@ -169,6 +169,38 @@ TEST_F(TextInk, InksMadeOneAfterAnotherKeepTheirOwnPixels)
         DeleteObject(font);
 }
 
+// An ink outlives its font: written after the font was deleted and many
+// other faces were opened since (the engines keep only the last few), it
+// gives what TextOutA gives in the same font made again, under either
+// engine.
+TEST_F(TextInk, AnInkOutlivesItsFontAndTheFacesOpenedSince)
+{
+    const std::string text = "Hip 4' jy";
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(20, 120, 40));
+    SetTextAlign(dc_, TA_LEFT | TA_BASELINE);
+    for (const auto engine : {gdi::FontEngineKind::Builtin, gdi::FontEngineKind::FreeType}) {
+        gdi::set_font_engine(engine);
+        HFONT font = font_of(15, 0, 0, 1, "Arial");
+        HGDIOBJ old = SelectObject(dc_, font);
+        const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+        SelectObject(dc_, old);
+        DeleteObject(font);
+        ASSERT_TRUE(ink);
+        for (int height = 5; height < 120; ++height) {
+            HFONT other = font_of(height, 0, 0, 0, "Times New Roman");
+            old = SelectObject(dc_, other);
+            TextOutA(dc_, 30, 50, "Wg", 2);
+            SelectObject(dc_, old);
+            DeleteObject(other);
+        }
+        HFONT again = font_of(15, 0, 0, 1, "Arial");
+        expect_same(again, ink, 40, 60, text, engine == gdi::FontEngineKind::Builtin ? "builtin" : "freetype");
+        DeleteObject(again);
+    }
+    EXPECT_EQ(inked_, 2);
+}
+
 // Upright ink under either font engine, in fonts whose glyphs reach past
 // their cells (italics, a leading "j", an underline or strike-out, cells
 // of a few pixels): the pixels TextOutA writes, and the box
