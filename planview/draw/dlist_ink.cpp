@@ -566,9 +566,12 @@ INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view pref
         }
     }
     // Places and sizes are kept in 32 bits: a room that would outgrow them
-    // is emptied first (its inks made again as they are asked for).
-    if (keys_.size() + key_size >= UINT32_MAX || inks_.size() + 1 >= UINT32_MAX)
-        clear();
+    // is emptied first (its inks made again as they are asked for), the
+    // inks it held kept aside.
+    if (keys_.size() + key_size >= UINT32_MAX || inks_.size() + 1 >= UINT32_MAX) {
+        retired_.insert(retired_.end(), std::make_move_iterator(inks_.begin()), std::make_move_iterator(inks_.end()));
+        forget_keys();
+    }
     if (2 * (inks_.size() + 1) > slots_.size())
         grow(std::max<std::size_t>(64, 2 * slots_.size()));
     const std::size_t mask = slots_.size() - 1;
@@ -612,8 +615,13 @@ void INK_TABLE::grow(std::size_t slots)
 
 void INK_TABLE::clear()
 {
-    if (inks_.empty())
-        return;
+    retired_.clear();
+    if (!inks_.empty())
+        forget_keys();
+}
+
+void INK_TABLE::forget_keys()
+{
     std::fill(slots_.begin(), slots_.end(), SLOT{});
     keys_.clear();
     inks_.clear();

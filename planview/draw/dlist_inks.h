@@ -20,7 +20,8 @@ public:
     using INK = std::shared_ptr<const gdi::TextInk>;
 
     // The ink kept for the key `prefix` then `text` (whose hash is `hash`),
-    // a null one added for it where there is none yet.
+    // a null one added for it where there is none yet. Every ink the table
+    // is given stays alive until it is cleared.
     INK& find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text);
     // Room for `n` keys without the slots being laid out again.
     void reserve(std::size_t n);
@@ -36,9 +37,14 @@ private:
         std::uint32_t ink = 0;
     };
     void grow(std::size_t slots);
+    // Every key and its ink let go.
+    void forget_keys();
     std::vector<SLOT> slots_;
     std::vector<char> keys_;
     std::vector<INK> inks_;
+    // The inks of a table emptied because its room outgrew what 32 bits
+    // tell: kept until it is cleared, for those who hold them.
+    std::vector<INK> retired_;
     // The keys' full hashes by ink, for laying them out again.
     std::vector<std::uint64_t> hashes_;
 };

@@ -77,8 +77,10 @@ struct SCALED_TEXT_WORK {
     // any direction.
     std::int64_t reach = 0;
     // The text's ink in its font, written without selecting the font (null:
-    // written by TextOutA).
-    std::shared_ptr<const gdi::TextInk> ink;
+    // written by TextOutA). The list's ink table holds it while the kept
+    // fonts the work was done under are kept: it is read only while the
+    // work is current.
+    const gdi::TextInk* ink = nullptr;
 };
 
 // A record other than a solid line or a scaled text: its figure, and its

@@ -448,7 +448,7 @@ struct SCALED_TEXT_RUN {
 // The ink kept in `inks` for `text` after the bytes of `prefix` (a font or
 // an alignment), made by `make` where there is none yet.
 template <typename Prefix, typename Make>
-std::shared_ptr<const gdi::TextInk> kept_ink(INK_TABLE& inks, const Prefix& prefix, std::string_view text, Make&& make)
+const INK_TABLE::INK& kept_ink(INK_TABLE& inks, const Prefix& prefix, std::string_view text, Make&& make)
 {
     static_assert(sizeof prefix <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<Prefix>);
     std::uint64_t word = 0;
@@ -464,7 +464,7 @@ std::shared_ptr<const gdi::TextInk> kept_ink(INK_TABLE& inks, const Prefix& pref
 // The ink of a scaled text in its font; where it is made, `select` first
 // selects the font in the DC with the modes of a scaled text.
 template <typename Select>
-std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text, Select&& select)
+const INK_TABLE::INK& scaledtext_ink(HDC hdc, HFONT font, std::string_view text, Select&& select)
 {
     DLIST_STATE& s = state();
     if (s.inks_made != s.fonts.generation()) {
@@ -570,7 +570,7 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
         }
     };
     work.font = font.font;
-    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text, select) : nullptr;
+    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text, select).get() : nullptr;
     // Texts alike share their extent with their ink.
     SIZE extent{};
     if (work.ink && gdi_text_ink_extent(*work.ink, extent)) {
