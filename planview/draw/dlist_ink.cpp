@@ -294,7 +294,15 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
         return;
     try {
         s.ink_boxes.reserve(s.steps.size());
+        // The ink of a scaled text some steps ahead is fetched meanwhile:
+        // its box is read from it.
+        constexpr std::size_t AHEAD = 8;
         for (std::size_t k = 0; k < s.steps.size(); ++k) {
+            if (k + AHEAD < s.steps.size()) {
+                const STEP& ahead = s.steps[k + AHEAD];
+                if (ahead.kind == DLIST_SCALEDTEXT && !ahead.lines && ahead.first < s.works.size())
+                    __builtin_prefetch(s.works[ahead.first].ink);
+            }
             RECT box;
             if (!step_box(hdc, map, k, label_font, box)) {
                 s.ink_boxes.clear();
