@@ -851,10 +851,17 @@ BOOL text_ink_out(HDC hdc, Dc* dc, int x, int y, const TextInk& ink, COLORREF co
         // Wholly inside, nothing left out: each run straight onto its row.
         std::uint32_t* pixels = surface.pixels.data();
         const std::ptrdiff_t width = surface.width, origin = static_cast<std::ptrdiff_t>(oy) * width + ox;
-        each_ink_run(ink, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
-            const std::ptrdiff_t row = origin + y * width;
-            std::fill(pixels + row + x0, pixels + row + x1, fg);
-        });
+        for (const TextInk::GlyphAt& g : ink.glyphs) {
+            std::uint32_t* const at = pixels + origin + static_cast<std::ptrdiff_t>(g.dy) * width + g.dx;
+            for (const GlyphRun* r = g.runs; r != g.runs + g.count; ++r) {
+                std::uint32_t* const row = at + r->y * width;
+                std::fill(row + r->x0, row + r->x1, fg);
+            }
+        }
+        for (const Span& span : ink.spans) {
+            const std::ptrdiff_t row = origin + span.y * width;
+            std::fill(pixels + row + span.x0, pixels + row + span.x1, fg);
+        }
         return TRUE;
     }
     each_ink_run(ink, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
