@@ -10,7 +10,8 @@
 // steps that touch them are drawn again (replay_steps, dlist_replay.cpp).
 // Inks of another drawing shown in turn (the plan and the estimate views)
 // are put aside, and the replays before are remembered to tell when a
-// drawing is worth taking.
+// drawing is worth taking. The table the replay keeps the texts' inks in
+// (INK_TABLE, dlist_inks.h) is here too.
 #include "planview/draw/dlist_internal.h"
 #include "planview/draw/dlist_inks.h"
 

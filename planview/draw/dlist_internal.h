@@ -7,7 +7,8 @@
 //   dlist_kept.cpp    stretches kept from one recording to the next, and the
 //                     rooms of the recordings before they are taken from;
 //   dlist_replay.cpp  the replay, and the work it keeps for the next one;
-//   dlist_ink.cpp     kept ink and the repaint in part;
+//   dlist_ink.cpp     kept ink and the repaint in part, and the table of
+//                     the texts' inks (dlist_inks.h);
 //   dlist_match.cpp   step matching for the repaint in part.
 // Everything here is the list's own: no other part of the program includes
 // this header.
