@@ -141,6 +141,8 @@ DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersiz
 // (4) is moved back by half its extent, one written from its anchor (6)
 // not at all.
 PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align);
+// The same for a text whose extent in that font is known.
+PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE extent, int angle, int align);
 // Appends a record as it was read back from the list (a record kept from
 // an earlier recording, given again without drawing it); only while
 // recording is on. The list then holds what recording its drawing again

@@ -10,8 +10,10 @@
 // steps that touch them are drawn again (replay_steps, dlist_replay.cpp).
 // Inks of another drawing shown in turn (the plan and the estimate views)
 // are put aside, and the replays before are remembered to tell when a
-// drawing is worth taking.
+// drawing is worth taking. The table the replay keeps the texts' inks in
+// (INK_TABLE, dlist_inks.h) is here too.
 #include "planview/draw/dlist_internal.h"
+#include "planview/draw/dlist_inks.h"
 
 #include <algorithm>
 #include <array>
@@ -292,12 +294,23 @@ void note_ink_steps(HDC hdc, const SCREEN_MAP& map, HGDIOBJ label_font, const st
     if (!s.ink || s.dropped || ink_key.size() < base_size)
         return;
     try {
-        s.ink_boxes.resize(s.steps.size());
-        for (std::size_t k = 0; k < s.steps.size(); ++k)
-            if (!step_box(hdc, map, k, label_font, s.ink_boxes[k])) {
+        s.ink_boxes.reserve(s.steps.size());
+        // The ink of a scaled text some steps ahead is fetched meanwhile:
+        // its box is read from it.
+        constexpr std::size_t AHEAD = 8;
+        for (std::size_t k = 0; k < s.steps.size(); ++k) {
+            if (k + AHEAD < s.steps.size()) {
+                const STEP& ahead = s.steps[k + AHEAD];
+                if (ahead.kind == DLIST_SCALEDTEXT && !ahead.lines && ahead.first < s.works.size())
+                    __builtin_prefetch(s.works[ahead.first].ink);
+            }
+            RECT box;
+            if (!step_box(hdc, map, k, label_font, box)) {
                 s.ink_boxes.clear();
                 return;
             }
+            s.ink_boxes.push_back(box);
+        }
         s.ink_hashes = list_step_hashes();
         s.ink_base.assign(ink_key, 0, base_size);
         for (HPEN pen : s.pens)
@@ -539,6 +552,89 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     }
     s.repaint = done;
     return REPAINT_DONE;
+}
+
+// The texts' inks by key (see dlist_inks.h): at most half the slots in use,
+// a key's slot the first free or holding that key from its hash's on.
+INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text)
+{
+    const std::size_t key_size = prefix.size() + text.size();
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    if (!slots_.empty()) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const SLOT& slot = slots_[i];
+            if (!slot.ink)
+                break;
+            if (slot.hash != tag || slot.key_size != key_size)
+                continue;
+            const char* key = keys_.data() + slot.key_at;
+            if (std::memcmp(key, prefix.data(), prefix.size()) == 0 &&
+                std::memcmp(key + prefix.size(), text.data(), text.size()) == 0)
+                return inks_[slot.ink - 1];
+        }
+    }
+    // Places and sizes are kept in 32 bits: a room that would outgrow them
+    // is emptied first (its inks made again as they are asked for), the
+    // inks it held kept aside.
+    if (keys_.size() + key_size >= UINT32_MAX || inks_.size() + 1 >= UINT32_MAX) {
+        retired_.insert(retired_.end(), std::make_move_iterator(inks_.begin()), std::make_move_iterator(inks_.end()));
+        forget_keys();
+    }
+    if (2 * (inks_.size() + 1) > slots_.size())
+        grow(std::max<std::size_t>(64, 2 * slots_.size()));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].ink)
+        i = (i + 1) & mask;
+    slots_[i] = SLOT{tag, static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key_size),
+                     static_cast<std::uint32_t>(inks_.size() + 1)};
+    keys_.insert(keys_.end(), prefix.begin(), prefix.end());
+    keys_.insert(keys_.end(), text.begin(), text.end());
+    hashes_.push_back(hash);
+    return inks_.emplace_back();
+}
+
+void INK_TABLE::reserve(std::size_t n)
+{
+    std::size_t slots = std::max<std::size_t>(64, slots_.size());
+    while (slots < 2 * n)
+        slots *= 2;
+    if (slots > slots_.size())
+        grow(slots);
+    inks_.reserve(n);
+    hashes_.reserve(n);
+}
+
+// Lays the keys out again over `slots` slots (a power of two).
+void INK_TABLE::grow(std::size_t slots)
+{
+    std::vector<SLOT> bigger(slots);
+    const std::size_t mask = slots - 1;
+    for (const SLOT& slot : slots_) {
+        if (!slot.ink)
+            continue;
+        std::size_t i = hashes_[slot.ink - 1] & mask;
+        while (bigger[i].ink)
+            i = (i + 1) & mask;
+        bigger[i] = slot;
+    }
+    slots_.swap(bigger);
+}
+
+void INK_TABLE::clear()
+{
+    retired_.clear();
+    if (!inks_.empty())
+        forget_keys();
+}
+
+void INK_TABLE::forget_keys()
+{
+    std::fill(slots_.begin(), slots_.end(), SLOT{});
+    keys_.clear();
+    inks_.clear();
+    hashes_.clear();
 }
 
 }  // namespace dlist

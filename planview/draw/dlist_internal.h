@@ -7,7 +7,8 @@
 //   dlist_kept.cpp    stretches kept from one recording to the next, and the
 //                     rooms of the recordings before they are taken from;
 //   dlist_replay.cpp  the replay, and the work it keeps for the next one;
-//   dlist_ink.cpp     kept ink and the repaint in part;
+//   dlist_ink.cpp     kept ink and the repaint in part, and the table of
+//                     the texts' inks (dlist_inks.h);
 //   dlist_match.cpp   step matching for the repaint in part.
 // Everything here is the list's own: no other part of the program includes
 // this header.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "planview/draw/dlist.h"
+#include "planview/draw/dlist_inks.h"
 #include "planview/draw/keptfont.h"
 #include "planview/draw/viewmap.h"
 #include "platform/gdi/inklayer.h"
@@ -76,8 +78,10 @@ struct SCALED_TEXT_WORK {
     // any direction.
     std::int64_t reach = 0;
     // The text's ink in its font, written without selecting the font (null:
-    // written by TextOutA).
-    std::shared_ptr<const gdi::TextInk> ink;
+    // written by TextOutA). The list's ink table holds it while the kept
+    // fonts the work was done under are kept: it is read only while the
+    // work is current.
+    const gdi::TextInk* ink = nullptr;
 };
 
 // A record other than a solid line or a scaled text: its figure, and its
@@ -321,7 +325,7 @@ struct DLIST_STATE {
     KEPT_FONTS fonts{64};
     // The scaled texts' inks by font and text, shared by the texts alike;
     // made under the kept fonts of generation `inks_made`.
-    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> inks;
+    INK_TABLE inks;
     std::uint64_t inks_made = 0;
     // The labels' placing and ink (by figure), valid while `label_stamp` is
     // what it was when they were worked out; it changes with the label font.
@@ -331,7 +335,7 @@ struct DLIST_STATE {
     // The labels' inks by alignment and text, shared by the labels alike;
     // made under label stamp `label_inks_stamp`, kept fonts of generation
     // `label_inks_made` and font engine `label_inks_engine`.
-    std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>> label_inks;
+    INK_TABLE label_inks;
     std::uint64_t label_inks_stamp = 0, label_inks_made = 0, label_inks_engine = 0;
     // The pixels of the runs' lines (both ends of each, by line), kept from
     // one replay to the next under an unchanged view: `pixel_stamp` changes

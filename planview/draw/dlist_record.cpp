@@ -690,21 +690,38 @@ DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersiz
 
 PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align)
 {
+    SIZE ext{0, 0};
+    if (align != 6)
+        GetTextExtentPoint32A(hdc, text, length, &ext);
+    return dlist_scaledtext_origin(anchor, ext, angle, align);
+}
+
+PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int align)
+{
     const int row = align / 3, column = align % 3;
     if (row == 2 && column == 0)
         return anchor;
-    SIZE ext{0, 0};
-    GetTextExtentPoint32A(hdc, text, length, &ext);
     double tw = 0, th = 0;
     convert_toworld(ext.cx, tw);
     convert_toworld(ext.cy, th);
-    const double degrees = angle * 0.1;
+    // Texts in a row mostly share their angle: its bearings and their
+    // turns are kept.
+    struct BEARINGS {
+        int angle = 0;
+        double up = normalize_angle(270.0), back = opposite_angle(normalize_angle(0.0));
+    };
+    thread_local BEARINGS b;
+    thread_local BearingStepper steps;
+    if (b.angle != angle) {
+        const double degrees = angle * 0.1;
+        b = BEARINGS{angle, normalize_angle(degrees + 270.0), opposite_angle(normalize_angle(degrees))};
+    }
     PNT2D mid = anchor;
     if (row < 2)
-        pnt_at_bearing(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
+        steps.step(mid, anchor, row == 0 ? th : th / 2.0, b.up);
     PNT2D at = mid;
     if (column > 0)
-        pnt_at_bearing(at, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
+        steps.step(at, mid, column == 2 ? tw : tw / 2.0, b.back);
     return at;
 }
 

@@ -147,16 +147,54 @@ void replay_text(HDC hdc, const FIGURE& n)
     SetTextColor(hdc, old_colour);
 }
 
-// The font of a scaled text under the active window and settings.
-HFONT scaledtext_font(const FIGURE& n)
+// The font of a scaled text under the active window and settings, made in
+// the cell `cell` gives.
+HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
 {
-    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    const DLIST_TEXT_CELL c = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    if (cell)
+        *cell = c;
     LOGFONTA lf;
     init_logfont(lf);
-    lf.lfHeight = cell.height;
-    lf.lfWidth = cell.width;
+    lf.lfHeight = c.height;
+    lf.lfWidth = c.width;
     lf.lfEscapement = lf.lfOrientation = n.angle;
     return state().fonts.font(lf);
+}
+
+// A scaled text's font under the conditions numbered `under` (see
+// text_work_under), with its larger side in pixels (-1 when it cannot be
+// told).
+struct SCALED_TEXT_FONT {
+    std::uint64_t under = 0;
+    double height = 0.0;
+    std::int32_t centred = 0, angle = 0;
+    HFONT font = nullptr;
+    std::int64_t side = -1;
+};
+
+// A drawing's texts come in a few sizes and angles: the fonts found last
+// are kept by them, in places told by a hash (alive while the conditions'
+// number, which takes in the kept fonts, is the same).
+const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
+{
+    static std::array<SCALED_TEXT_FONT, 256> kept;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &n.height, sizeof bits);
+    const std::uint64_t h = hash_in(hash_in(bits, static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.angle))),
+                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.centred)));
+    SCALED_TEXT_FONT& f = kept[h % kept.size()];
+    if (f.under == under && std::memcmp(&f.height, &n.height, sizeof n.height) == 0 && f.centred == n.centred &&
+        f.angle == n.angle)
+        return f;
+    DLIST_TEXT_CELL cell;
+    f = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n, &cell), -1};
+    // (The font's logical font is the one it was found by.)
+    if (f.font)
+        f.side = std::max<std::int64_t>(std::abs(cell.height), std::abs(cell.width));
+    // Found under the kept fonts before a font was made: kept for them only.
+    f.under = under;
+    return f;
 }
 
 // The world point a scaled text is written from in the font selected.
@@ -344,6 +382,9 @@ struct SCALED_TEXT_RUN {
     // The font and colour in place, while `set`.
     HGDIOBJ font = nullptr;
     COLORREF colour = 0;
+    // While `set`: the drawing and background modes are the context's own
+    // again (for lines drawn between texts), the others still the texts'.
+    bool lines_modes = false;
     explicit SCALED_TEXT_RUN(HDC dc) : hdc(dc) {}
     // The modes of a scaled text in place (those replay_scaledtext sets),
     // in `text_colour`.
@@ -356,8 +397,16 @@ struct SCALED_TEXT_RUN {
             own_align = SetTextAlign(hdc, TA_LEFT | TA_BOTTOM);
             own_colour = SetTextColor(hdc, text_colour);
             set = true;
-        } else if (text_colour != colour) {
-            SetTextColor(hdc, text_colour);
+        } else {
+            if (lines_modes) {
+                if (own_rop != R2_COPYPEN)
+                    SetROP2(hdc, R2_COPYPEN);
+                if (own_bk != TRANSPARENT)
+                    SetBkMode(hdc, TRANSPARENT);
+                lines_modes = false;
+            }
+            if (text_colour != colour)
+                SetTextColor(hdc, text_colour);
         }
         colour = text_colour;
     }
@@ -367,8 +416,10 @@ struct SCALED_TEXT_RUN {
             return;
         SetTextColor(hdc, own_colour);
         SetTextAlign(hdc, own_align);
-        SetBkMode(hdc, own_bk);
-        SetROP2(hdc, own_rop);
+        if (!lines_modes) {
+            SetBkMode(hdc, own_bk);
+            SetROP2(hdc, own_rop);
+        }
         SelectObject(hdc, own_font);
     }
     // The context's own modes back, for other figures to draw in; the next
@@ -377,42 +428,67 @@ struct SCALED_TEXT_RUN {
     {
         restore();
         set = false;
+        lines_modes = false;
+    }
+    // Lines are drawn next: the modes lines are drawn in (the drawing and
+    // background modes) are the context's own again, while the alignment,
+    // colour and font (which lines do not read) stay for the texts after.
+    void lines_next()
+    {
+        if (!set || lines_modes)
+            return;
+        if (own_rop != R2_COPYPEN)
+            SetROP2(hdc, own_rop);
+        if (own_bk != TRANSPARENT)
+            SetBkMode(hdc, own_bk);
+        lines_modes = true;
     }
 };
 
 // The ink kept in `inks` for `text` after the bytes of `prefix` (a font or
-// an alignment), made by `make` where there is none yet. The key is put
-// together in room kept from one text to the next: a drawing asks for tens
-// of thousands, most longer than a string holds without a block of its own.
+// an alignment), made by `make` where there is none yet.
 template <typename Prefix, typename Make>
-std::shared_ptr<const gdi::TextInk> kept_ink(std::unordered_map<std::string, std::shared_ptr<const gdi::TextInk>>& inks,
-                                             const Prefix& prefix, std::string_view text, Make&& make)
+const INK_TABLE::INK& kept_ink(INK_TABLE& inks, const Prefix& prefix, std::string_view text, Make&& make)
 {
-    static std::string key;
-    key.assign(reinterpret_cast<const char*>(&prefix), sizeof prefix);
-    key += text;
-    auto found = inks.find(key);
-    if (found == inks.end())
-        found = inks.emplace(key, nullptr).first;
-    if (!found->second)
-        found->second = make();
-    return found->second;
+    static_assert(sizeof prefix <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<Prefix>);
+    std::uint64_t word = 0;
+    std::memcpy(&word, &prefix, sizeof prefix);
+    INK_TABLE::INK& ink = inks.find_or_add(hash_in(hash_in(std::uint64_t{0}, word), text),
+                                           std::string_view(reinterpret_cast<const char*>(&prefix), sizeof prefix),
+                                           text);
+    if (!ink)
+        ink = make();
+    return ink;
 }
 
-// The ink of a scaled text in its font, selected in the DC with the modes
-// of a scaled text.
-std::shared_ptr<const gdi::TextInk> scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
+// The ink of a scaled text in its font; where it is made, `select` first
+// selects the font in the DC with the modes of a scaled text.
+template <typename Select>
+const INK_TABLE::INK& scaledtext_ink(HDC hdc, HFONT font, std::string_view text, Select&& select)
 {
     DLIST_STATE& s = state();
     if (s.inks_made != s.fonts.generation()) {
         s.inks.clear();
         s.inks_made = s.fonts.generation();
     }
-    return kept_ink(s.inks, font, text, [&] { return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size())); });
+    return kept_ink(s.inks, font, text, [&] {
+        select();
+        return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+    });
 }
 
 // How many of the conditions met last keep their numbers.
 constexpr std::size_t TEXT_WORK_UNDERS = 8;
+
+// While a replay draws, the view, the settings and the pens stay as they
+// are: the conditions' number is worked out once (and again when the kept
+// fonts change), and the reach of the pen asked for last is kept.
+struct REPLAY_NOW {
+    bool on = false;
+    std::uint64_t fonts = 0, under = 0;
+    HPEN pen = nullptr;
+    std::int64_t reach = -1;
+} g_replay_now;
 
 // The number of the conditions scaled texts are worked out under now (the
 // active view's scale, the letter sizes and the kept fonts): the same while
@@ -421,27 +497,46 @@ constexpr std::size_t TEXT_WORK_UNDERS = 8;
 // a number never given before.
 std::uint64_t text_work_under()
 {
+    DLIST_STATE& s = state();
+    if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
+        return g_replay_now.under;
     const VIEW_WINDOW& v = view_window();
     const PROGRAM_SETTINGS& ps = program_settings();
-    DLIST_STATE& s = state();
     const TEXT_WORK_UNDER now{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
                               v.area.right - v.area.left,  v.area.bottom - v.area.top,
                               ps.letter_scale,             ps.min_lettersize,
                               ps.max_lettersize,           s.fonts.generation()};
     auto& met = s.text_work_unders;
-    for (std::size_t i = 0; i < met.size(); ++i) {
-        if (!met[i].first.same(now))
-            continue;
-        if (i > 0)
-            std::rotate(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(i),
-                        met.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    auto number = [&] {
+        for (std::size_t i = 0; i < met.size(); ++i) {
+            if (!met[i].first.same(now))
+                continue;
+            if (i > 0)
+                std::rotate(met.begin(), met.begin() + static_cast<std::ptrdiff_t>(i),
+                            met.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return met.front().second;
+        }
+        met.insert(met.begin(), {now, ++s.text_work_unders_given});
+        if (met.size() > TEXT_WORK_UNDERS)
+            met.pop_back();
         return met.front().second;
+    };
+    const std::uint64_t under = number();
+    if (g_replay_now.on) {
+        g_replay_now.fonts = now.fonts_made;
+        g_replay_now.under = under;
     }
-    met.insert(met.begin(), {now, ++s.text_work_unders_given});
-    if (met.size() > TEXT_WORK_UNDERS)
-        met.pop_back();
-    return met.front().second;
+    return under;
 }
+
+// For the time it lives (a replay), what g_replay_now keeps is kept.
+struct REPLAY_HELD {
+    const bool was = g_replay_now.on;
+    REPLAY_HELD() { g_replay_now = REPLAY_NOW{true}; }
+    ~REPLAY_HELD() { g_replay_now.on = was; }
+    REPLAY_HELD(const REPLAY_HELD&) = delete;
+    REPLAY_HELD& operator=(const REPLAY_HELD&) = delete;
+};
 
 // Whether a scaled text's work was done under the active view's scale, the
 // letter sizes and the kept fonts now.
@@ -453,26 +548,40 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
 {
     HDC hdc = run.hdc;
     const std::uint64_t under = text_work_under();
-    if (work.under != under) {
-        const std::uint64_t fonts_made = state().fonts.generation();
-        const FIGURE n = figure_of(r);
-        run.set_modes(r.colour);
-        // Making a font may forget the kept ones: none of them stays selected.
+    if (work.under == under)
+        return;
+    DLIST_STATE& s = state();
+    const std::uint64_t fonts_made = s.fonts.generation();
+    const FIGURE n = figure_of(r);
+    // Making a font may forget the kept ones: none of them stays selected.
+    if (s.fonts.full() && run.font != run.own_font) {
         SelectObject(hdc, run.own_font);
-        HFONT font = scaledtext_font(n);
-        SelectObject(hdc, font);
-        run.font = font ? reinterpret_cast<HGDIOBJ>(font) : run.own_font;
-        work.at = scaledtext_anchor(hdc, n);
-        work.font = font;
-        work.ink = font ? scaledtext_ink(hdc, font, n.text) : nullptr;
-        LOGFONTA lf{};
-        work.reach = font && GetObjectA(font, sizeof lf, &lf)
-                         ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) *
-                               std::max<std::int64_t>(std::abs(lf.lfHeight), std::abs(lf.lfWidth))
-                         : -1;
-        // (Under the kept fonts after making its own.)
-        work.under = state().fonts.generation() == fonts_made ? under : text_work_under();
+        run.font = run.own_font;
     }
+    const SCALED_TEXT_FONT& font = scaledtext_font(n, under);
+    // The font and modes are put in place only for what reads them: making
+    // the text's ink, or its extent where it has none.
+    auto select = [&] {
+        run.set_modes(r.colour);
+        const HGDIOBJ selected = font.font ? reinterpret_cast<HGDIOBJ>(font.font) : run.own_font;
+        if (selected != run.font) {
+            SelectObject(hdc, selected);
+            run.font = selected;
+        }
+    };
+    work.font = font.font;
+    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text, select).get() : nullptr;
+    // Texts alike share their extent with their ink.
+    SIZE extent{};
+    if (work.ink && gdi_text_ink_extent(*work.ink, extent)) {
+        work.at = dlist_scaledtext_origin(n.p, extent, n.angle, n.centred == DLIST_TEXT_LABEL ? 4 : 6);
+    } else {
+        select();
+        work.at = scaledtext_anchor(hdc, n);
+    }
+    work.reach = font.side >= 0 ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) * font.side : -1;
+    // (Under the kept fonts after making its own.)
+    work.under = s.fonts.generation() == fonts_made ? under : text_work_under();
 }
 
 // clip: the drawing context's clip box when texts wholly outside it are
@@ -684,10 +793,16 @@ bool g_replay_cull = true;
 // pixels; -1 when it cannot be told (a pen deleted since).
 std::int64_t pen_reach(HPEN pen)
 {
+    if (g_replay_now.on && pen && pen == g_replay_now.pen)
+        return g_replay_now.reach;
     LOGPEN lp{};
-    if (!pen || !GetObjectA(pen, sizeof lp, &lp))
-        return -1;
-    return std::max<std::int64_t>(1, lp.lopnWidth.x) + 1;
+    const std::int64_t reach =
+        pen && GetObjectA(pen, sizeof lp, &lp) ? std::max<std::int64_t>(1, lp.lopnWidth.x) + 1 : -1;
+    if (g_replay_now.on) {
+        g_replay_now.pen = pen;
+        g_replay_now.reach = reach;
+    }
+    return reach;
 }
 
 // The box of a scaled text's pixels, when they are known: its work done
@@ -896,7 +1011,7 @@ struct STEP_DRAWER {
     void lines(std::uint32_t first, std::uint32_t last)
     {
         DLIST_STATE& s = state();
-        texts.end();
+        texts.lines_next();
         const STEP& step = s.steps[first];
         pens.use(step.kind, step.pen);
         replay_lines(hdc, map, first, last);
@@ -1042,12 +1157,12 @@ bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font,
         if (reach < 0)
             return false;
         const POINT* px = run_pixels(map, k);
-        std::int64_t left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
+        LONG left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
         for (std::uint32_t i = 1; i < 2 * step.lines; ++i) {
-            left = std::min<std::int64_t>(left, px[i].x);
-            right = std::max<std::int64_t>(right, px[i].x);
-            top = std::min<std::int64_t>(top, px[i].y);
-            bottom = std::max<std::int64_t>(bottom, px[i].y);
+            left = std::min(left, px[i].x);
+            right = std::max(right, px[i].x);
+            top = std::min(top, px[i].y);
+            bottom = std::max(bottom, px[i].y);
         }
         box = pixel_box(left, top, right, bottom, reach);
         return true;
@@ -1191,6 +1306,7 @@ void dlist_replay(HDC hdc)
             }
         }
     } else {
+        const REPLAY_HELD held;
         if (s.works.size() < s.scaled.size())
             resize_present(s.works, s.scaled.size());
         carry_scaledtext_work();
@@ -1310,6 +1426,10 @@ void dlist_replay(HDC hdc)
         auto walk = [&] {
             REPLAY_PENS walk_pens(hdc);
             LINE_END run_end(hdc);
+            // Scaled texts keep the modes they are written in between them
+            // (see SCALED_TEXT_RUN). Writing text uses no pen: the one in
+            // place stays.
+            SCALED_TEXT_RUN texts(hdc);
             for (std::size_t k = 0; k < s.steps.size(); ++k) {
                 const STEP& step = s.steps[k];
                 if (cull.outside(step, s, run_end.at)) {
@@ -1317,6 +1437,7 @@ void dlist_replay(HDC hdc)
                     continue;
                 }
                 if (step.lines) {
+                    texts.lines_next();
                     walk_pens.use(step.kind, step.pen);
                     // The runs that follow with the same pen, none passed over,
                     // go in the same call.
@@ -1337,23 +1458,17 @@ void dlist_replay(HDC hdc)
                 }
                 run_end.settle();
                 if (step.kind == DLIST_SCALEDTEXT) {
-                    // Consecutive scaled texts share the modes they are written
-                    // in. Writing text uses no pen: the one in place stays.
-                    SCALED_TEXT_RUN run(hdc);
-                    for (;; ++k) {
-                        const std::uint32_t t = s.steps[k].first;
-                        replay_kept_scaledtext(run, map, s.scaled[t], s.works[t], cull.clip());
-                        if (k + 1 == s.steps.size() || s.steps[k + 1].kind != DLIST_SCALEDTEXT)
-                            break;
-                    }
-                    run.restore();
+                    const std::uint32_t t = step.first;
+                    replay_kept_scaledtext(texts, map, s.scaled[t], s.works[t], cull.clip());
                     continue;
                 }
+                texts.end();
                 walk_pens.use(step.kind, step.pen);
                 if (step.kind != DLIST_TEXT || !replay_kept_label(hdc, map, label_font_now, step.first))
                     replay_figure(hdc, step_figure(step));
                 walk_pens.follow();
             }
+            texts.end();
             run_end.settle();
             walk_pens.restore();
         };

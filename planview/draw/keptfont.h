@@ -23,6 +23,8 @@ public:
     // Deletes the kept fonts.
     void forget();
     std::size_t size() const { return kept_.size(); }
+    // Whether making one more would delete them all.
+    bool full() const { return kept_.size() >= limit_; }
     // Grows whenever the kept fonts are deleted: a font found while this
     // stays the same is still alive.
     std::uint64_t generation() const { return generation_; }

@@ -369,16 +369,27 @@ void align_offset(UINT align, const Layout& l, int& ox, int& oy)
 }  // namespace
 
 // A text's ink relative to the surface point it is written at (the
-// reference point plus the DC's origin), with what it was made under.
+// reference point plus the DC's origin), with what it was made under. What
+// writing it and its box read comes first, next to its count of owners.
 struct TextInk {
+    std::uint64_t engine = 0;  // engine_serial() when made
+    long long left = 0, top = 0, right = 0, bottom = 0;  // the spans' box (exclusive)
+    UINT align = 0;
+    bool kept = false;        // false: too large to keep, written by TextOutA
+    SIZE extent{};            // the text's, in its font
+    // The glyphs of upright ink wholly within its layout, each written as
+    // its runs moved to its place (its face, kept below, keeps them), then
+    // the runs of the rest; they may overlap.
+    struct GlyphAt {
+        const GlyphRun* runs = nullptr;
+        std::uint32_t count = 0;
+        std::int32_t dx = 0, dy = 0;
+    };
+    std::vector<GlyphAt> glyphs;
+    std::vector<Span> spans;
     std::string text;
     LOGFONTA lf{};
     std::shared_ptr<const FontFace> face;
-    std::uint64_t engine = 0;  // engine_serial() when made
-    UINT align = 0;
-    bool kept = false;        // false: too large to keep, written by TextOutA
-    std::vector<Span> spans;  // may overlap
-    long long left = 0, top = 0, right = 0, bottom = 0;  // the spans' box (exclusive)
 };
 
 const FontEngine& font_engine()
@@ -707,10 +718,10 @@ struct InkBox {
         top = std::min(top, y);
         last_row = std::max(last_row, y);
     }
-    // Sets the ink's box (none when it has no spans).
+    // Sets the ink's box (none when it has no runs).
     void put(TextInk& ink) const
     {
-        if (ink.spans.empty())
+        if (ink.spans.empty() && ink.glyphs.empty())
             return;
         ink.left = left;
         ink.top = top;
@@ -737,6 +748,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     thread_local Layout l;  // its room is kept
     layout_into(l, *dc, text, length, nullptr);
     const int w = l.width, h = l.height;
+    ink->extent = SIZE{w, h};
     if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))
         return ink;
     ink->kept = true;
@@ -746,11 +758,8 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     if (esc == 0) {
         // As draw_upright() lays it: the runs cut to the layout's box,
         // written into room made once for them all.
-        std::size_t runs = 2;
-        for (char c : l.text)
-            runs += face.glyph(static_cast<unsigned char>(c)).runs.size();
-        ink->spans.resize(runs);
-        Span* out = ink->spans.data();
+        ink->glyphs.reserve(l.text.size());
+        std::vector<Span>& out = ink->spans;
         InkBox box;
         auto ink_run = [&](long long my, long long a, long long b) {
             a = std::max<long long>(a, 0);
@@ -759,13 +768,13 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
                 return;
             const auto y = static_cast<std::int32_t>(oy + my), x0 = static_cast<std::int32_t>(ox + a),
                        x1 = static_cast<std::int32_t>(ox + b);
-            *out++ = Span{y, x0, x1, kPenPixel};
+            out.push_back(Span{y, x0, x1, kPenPixel});
             box.take(y, x0, x1);
         };
         // A glyph whose ink lies within the layout's box (almost every one)
-        // has its runs copied, moved to their place; any other is cut run
-        // by run. The underline and strike-out follow, as layout_ink()
-        // gives them.
+        // is written from its own runs, moved to their place; any other is
+        // cut run by run. The underline and strike-out follow, as
+        // layout_ink() gives them.
         long long pen_x = 0;
         for (std::size_t i = 0; i < l.text.size(); ++i) {
             const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
@@ -775,8 +784,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
                 continue;
             if (gx + g.ink_left >= 0 && gx + g.ink_right <= w && gy + g.ink_top >= 0 && gy + g.ink_bottom <= h) {
                 const auto dx = static_cast<std::int32_t>(ox + gx), dy = static_cast<std::int32_t>(oy + gy);
-                for (const GlyphRun& r : g.runs)
-                    *out++ = Span{dy + r.y, dx + r.x0, dx + r.x1, kPenPixel};
+                ink->glyphs.push_back(TextInk::GlyphAt{g.runs.data(), static_cast<std::uint32_t>(g.runs.size()), dx, dy});
                 box.take(dy + g.ink_top, dx + g.ink_left, dx + g.ink_right);
                 box.take(dy + g.ink_bottom - 1, dx + g.ink_left, dx + g.ink_right);
                 continue;
@@ -785,7 +793,6 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
                 ink_run(gy + r.y, gx + r.x0, gx + r.x1);
         }
         layout_lines(font.lf, l, ink_run);
-        ink->spans.resize(static_cast<std::size_t>(out - ink->spans.data()));
         box.put(*ink);
     } else {
         double cs = 1, sn = 0;
@@ -800,6 +807,17 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
 }
 
 namespace {
+
+// Calls put(y, x0, x1) for each run of an ink.
+template <class Put>
+void each_ink_run(const TextInk& ink, Put&& put)
+{
+    for (const TextInk::GlyphAt& g : ink.glyphs)
+        for (const GlyphRun* r = g.runs; r != g.runs + g.count; ++r)
+            put(g.dy + r->y, g.dx + r->x0, g.dx + r->x1);
+    for (const Span& span : ink.spans)
+        put(span.y, span.x0, span.x1);
+}
 
 // The ink written on `dc` in `colour`, as TextOutA writes it in the ink's
 // font with the DC's text alignment `align` and background mode `bk_mode`.
@@ -833,22 +851,29 @@ BOOL text_ink_out(HDC hdc, Dc* dc, int x, int y, const TextInk& ink, COLORREF co
         // Wholly inside, nothing left out: each run straight onto its row.
         std::uint32_t* pixels = surface.pixels.data();
         const std::ptrdiff_t width = surface.width, origin = static_cast<std::ptrdiff_t>(oy) * width + ox;
+        for (const TextInk::GlyphAt& g : ink.glyphs) {
+            std::uint32_t* const at = pixels + origin + static_cast<std::ptrdiff_t>(g.dy) * width + g.dx;
+            for (const GlyphRun* r = g.runs; r != g.runs + g.count; ++r) {
+                std::uint32_t* const row = at + r->y * width;
+                std::fill(row + r->x0, row + r->x1, fg);
+            }
+        }
         for (const Span& span : ink.spans) {
             const std::ptrdiff_t row = origin + span.y * width;
             std::fill(pixels + row + span.x0, pixels + row + span.x1, fg);
         }
         return TRUE;
     }
-    for (const Span& span : ink.spans) {
-        const long long py = oy + span.y;
+    each_ink_run(ink, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        const long long py = oy + y;
         if (py < lim.top || py >= lim.bottom)
-            continue;
-        const long long a = std::max<long long>(lim.left, ox + span.x0), b = std::min<long long>(lim.right, ox + span.x1);
+            return;
+        const long long a = std::max<long long>(lim.left, ox + x0), b = std::min<long long>(lim.right, ox + x1);
         if (a >= b)
-            continue;
+            return;
         std::uint32_t* row = surface.pixels.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(surface.width);
         visible_runs(*dc, py, a, b, [&](long long c, long long d) { std::fill(row + c, row + d, fg); });
-    }
+    });
     return TRUE;
 }
 
@@ -876,6 +901,14 @@ bool gdi_text_ink_box(const TextInk& ink, RECT& box)
         return false;
     box = RECT{static_cast<LONG>(ink.left), static_cast<LONG>(ink.top), static_cast<LONG>(ink.right),
                static_cast<LONG>(ink.bottom)};
+    return true;
+}
+
+bool gdi_text_ink_extent(const TextInk& ink, SIZE& extent)
+{
+    if (engine_serial() != ink.engine)
+        return false;
+    extent = ink.extent;
     return true;
 }
 

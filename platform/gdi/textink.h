@@ -32,6 +32,9 @@ BOOL gdi_text_ink_out_in(HDC hdc, int x, int y, const gdi::TextInk& ink, COLORRE
 // engine in use; false when TextOutA would write it (its pixels are not
 // known beforehand).
 bool gdi_text_ink_box(const gdi::TextInk& ink, RECT& box);
+// The text's extent as GetTextExtentPoint32A gives it in the ink's font,
+// when the ink was made under the font engine in use; false when not.
+bool gdi_text_ink_extent(const gdi::TextInk& ink, SIZE& extent);
 // Changes whenever the font engine does: inks made under another engine are
 // written by TextOutA.
 std::uint64_t gdi_font_engine_serial();

@@ -98,8 +98,14 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             SetTextAlign(dc_, align);
             HGDIOBJ old = SelectObject(dc_, font);
             const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+            SIZE extent{}, want{};
+            GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &want);
             SelectObject(dc_, old);
             ASSERT_TRUE(ink);
+            // Its extent is the text's in its font.
+            ASSERT_TRUE(gdi_text_ink_extent(*ink, extent));
+            EXPECT_EQ(extent.cx, want.cx);
+            EXPECT_EQ(extent.cy, want.cy);
             for (const POINT& at : places) {
                 const std::string what = "angle " + std::to_string(angle) + " align " + std::to_string(align) +
                                          " at " + std::to_string(at.x) + "," + std::to_string(at.y);
@@ -112,6 +118,12 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             DeleteObject(font);  // the ink keeps what it needs
         }
     EXPECT_GT(inked_, static_cast<int>(angles.size()) * 3 * 8);
+    // Under another font engine an ink's extent is not told.
+    const auto ink = gdi_text_ink(dc_, "Wg", 2);
+    SIZE extent{};
+    ASSERT_TRUE(ink && gdi_text_ink_extent(*ink, extent));
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+    EXPECT_FALSE(gdi_text_ink_extent(*ink, extent));
 }
 
 // Inks made one after the other (as a drawing makes thousands, longer and
@@ -155,6 +167,38 @@ TEST_F(TextInk, InksMadeOneAfterAnotherKeepTheirOwnPixels)
     }
     for (HFONT font : fonts)
         DeleteObject(font);
+}
+
+// An ink outlives its font: written after the font was deleted and many
+// other faces were opened since (the engines keep only the last few), it
+// gives what TextOutA gives in the same font made again, under either
+// engine.
+TEST_F(TextInk, AnInkOutlivesItsFontAndTheFacesOpenedSince)
+{
+    const std::string text = "Hip 4' jy";
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(20, 120, 40));
+    SetTextAlign(dc_, TA_LEFT | TA_BASELINE);
+    for (const auto engine : {gdi::FontEngineKind::Builtin, gdi::FontEngineKind::FreeType}) {
+        gdi::set_font_engine(engine);
+        HFONT font = font_of(15, 0, 0, 1, "Arial");
+        HGDIOBJ old = SelectObject(dc_, font);
+        const auto ink = gdi_text_ink(dc_, text.data(), static_cast<int>(text.size()));
+        SelectObject(dc_, old);
+        DeleteObject(font);
+        ASSERT_TRUE(ink);
+        for (int height = 5; height < 120; ++height) {
+            HFONT other = font_of(height, 0, 0, 0, "Times New Roman");
+            old = SelectObject(dc_, other);
+            TextOutA(dc_, 30, 50, "Wg", 2);
+            SelectObject(dc_, old);
+            DeleteObject(other);
+        }
+        HFONT again = font_of(15, 0, 0, 1, "Arial");
+        expect_same(again, ink, 40, 60, text, engine == gdi::FontEngineKind::Builtin ? "builtin" : "freetype");
+        DeleteObject(again);
+    }
+    EXPECT_EQ(inked_, 2);
 }
 
 // Upright ink under either font engine, in fonts whose glyphs reach past

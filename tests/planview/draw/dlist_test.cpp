@@ -491,6 +491,38 @@ TEST_F(DisplayList, ScaledTextsRecordedAgainInTurnReplayAsTheyDrawAlone)
     }
 }
 
+// Scaled texts in more sizes than the kept fonts hold (so that the fonts
+// are deleted and made again while a replay works them out, their handles
+// given again to other sizes), each written twice, upright and turned,
+// centred and not, under each font engine in turn: every replay, the first
+// of a recording and the next, draws as the records draw alone.
+TEST_F(DisplayList, ScaledTextsInMoreSizesThanTheKeptFontsReplayAsTheyDrawAlone)
+{
+    program_settings().max_lettersize = 60;
+    const gdi::FontEngineKind engines[] = {gdi::FontEngineKind::FreeType, gdi::FontEngineKind::Builtin,
+                                           gdi::FontEngineKind::FreeType};
+    int round = 0;
+    for (const gdi::FontEngineKind engine : engines) {
+        gdi::set_font_engine(engine);
+        dlist_record(1);
+        SetTextColor(dc_, RGB(0, 0, 0));
+        for (int i = 0; i < 160; ++i) {
+            const int size = 4 + (i / 2 * 37 + round * 11) % 80;  // 80 sizes, each twice
+            const std::string text = i % 3 ? "12'6\"" : "S" + std::to_string(size % 7);
+            const PNT2D at{300.0 + 370 * (i % 16), 300.0 + 420 * (i / 16), 0};
+            dlist_add_scaledtext(dc_, at, text.c_str(), 15.0 * size, i % 5 ? 0 : 300 * (i % 12), i % 2 ? 0 : 1);
+        }
+        dlist_record(0);
+        for (int r = 0; r < 2; ++r) {
+            const std::vector<std::uint32_t> alone = replayed_node_by_node();
+            EXPECT_GT(inked(), 2000) << round << " " << r;
+            EXPECT_EQ(replayed_whole(), alone) << static_cast<int>(engine) << " " << round << " " << r;
+        }
+        ++round;
+    }
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
 // A replay draws the lines as they are now recorded and seen, not as an
 // earlier replay saw them: after a new recording of as many lines, after
 // lines added to a run since, and after the pixel area alone changed.
@@ -653,6 +685,63 @@ TEST_F(DisplayList, KeptInkIsWrittenOverAnyPictureAsTheRecordsDraw)
         EXPECT_EQ(replayed, alone) << k;
         EXPECT_EQ(dlist_kept_ink_written(), k >= INK_WRITTEN_FROM ? 1 : 0) << k;
         EXPECT_EQ(GetCurrentObject(dc_, OBJ_PEN), GetStockObject(BLACK_PEN)) << k;
+    }
+    DeleteObject(dashed);
+}
+
+// Scaled texts between runs of solid and dashed lines, on a context whose
+// own drawing and background modes are not those texts are written in:
+// every replay (the first, which works the texts out, and those after,
+// which draw in their worked-out order) draws as the records draw alone,
+// and leaves the context's modes and font as they were.
+TEST_F(DisplayList, TextsBetweenLinesReplayAsTheyDrawAloneInTheContextsOwnModes)
+{
+    program_settings().max_lettersize = 60;
+    set_dlist_kept_ink(0);  // each replay draws
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+    struct Modes {
+        int rop, bk;
+    };
+    const Modes cases[] = {{R2_COPYPEN, OPAQUE}, {R2_NOTXORPEN, OPAQUE}, {R2_NOTXORPEN, TRANSPARENT},
+                           {R2_COPYPEN, TRANSPARENT}};
+    // Outlines in a dashed and a solid pen in turn, each followed by texts
+    // written across it and the next.
+    auto record = [&](int variant) {
+        dlist_record(1);
+        for (int i = 0; i < 10; ++i) {
+            const double x = 300 + 520.0 * i, y = 500 + 300.0 * (i % 4);
+            SelectObject(dc_, i % 2 ? dashed : line_pen(CI_RED));
+            for (int c = 0; c < 4; ++c)
+                dlist_add_line(dc_, PNT2D{x + (c == 1 || c == 2) * 600.0, y + (c >= 2) * 1500.0, 0},
+                               PNT2D{x + (c == 0 || c == 1) * 600.0, y + (c == 1 || c == 2) * 1500.0, 0}, 0);
+            SetTextColor(dc_, RGB(0, 60 + 15 * i, 0));
+            dlist_add_scaledtext(dc_, PNT2D{x + 600, y + 700, 0}, "12'6\"", 150.0, 300 * (i % 3), i % 2);
+            dlist_add_scaledtext(dc_, PNT2D{x + 300, y + 1200, 0}, variant ? "S7" : "S12", 120.0, 0, 1);
+        }
+        dlist_record(0);
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+    };
+    int k = 0;
+    for (const Modes& m : cases) {
+        record(k % 2);
+        SetROP2(dc_, m.rop);
+        SetBkMode(dc_, m.bk);
+        SetBkColor(dc_, RGB(250, 200, 0));
+        SetTextAlign(dc_, TA_RIGHT | TA_TOP);
+        SetTextColor(dc_, RGB(1, 2, 3));
+        HGDIOBJ font = GetCurrentObject(dc_, OBJ_FONT);
+        for (int r = 0; r < 3; ++r, ++k) {
+            const auto [replayed, alone] = replay_and_alone(dc_, k);
+            EXPECT_EQ(replayed, alone) << m.rop << " " << m.bk << " " << r;
+            EXPECT_EQ(GetROP2(dc_), m.rop);
+            EXPECT_EQ(GetBkMode(dc_), m.bk);
+            EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_RIGHT | TA_TOP));
+            EXPECT_EQ(GetTextColor(dc_), RGB(1, 2, 3));
+            EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), font);
+        }
+        SetROP2(dc_, R2_COPYPEN);
+        SetBkMode(dc_, OPAQUE);
+        SetTextAlign(dc_, TA_LEFT | TA_TOP);
     }
     DeleteObject(dashed);
 }
