@@ -9,9 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1934,7 +1937,23 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
 }
 
 void forget_panels_laid_ahead() { g_laid_ahead.clear(); }
-void forget_panel_strips() { g_kept_strips.clear(); }
+
+void forget_panel_strips()
+{
+    // The strips of many nodes (most of their pieces made on the helpers'
+    // heaps) are let go on a thread of their own, which alone touches them
+    // from then on: freeing them piece by piece would hold this thread as
+    // long as a redraw. Nothing waits for it; a few are let go here.
+    // (Without a thread to be had, they go here.)
+    if (g_kept_strips.size() >= kMinNodesAhead) {
+        auto gone = std::make_unique<decltype(g_kept_strips)>(std::move(g_kept_strips));
+        try {
+            std::thread([gone = std::move(gone)]() mutable { gone.reset(); }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
+    g_kept_strips.clear();
+}
 std::size_t panel_strips_taken() { return g_strips_taken.load(std::memory_order_relaxed); }
 std::size_t nodes_with_panel_strips() { return g_kept_strips.size(); }
 
