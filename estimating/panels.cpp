@@ -2124,6 +2124,8 @@ void lay_seams(SeamsLaid& job)
     check_laid(node, PANEL_OP_VIEW3D, laying.inf, laying.colour, whole && job.messages.empty(), job.laid);
     if (job.laid.sound)
         job.laid.drawing = std::move(laying.drawing);
+    // The node's areas summed here, as keeping the seams would sum them.
+    sum_laid_areas(node, job.laid);
 }
 
 // Sets whether the scene's copies of the next node's planes hold the seams
@@ -2177,7 +2179,7 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
             continue;
         for (const auto& show : job.messages)
             show();
-        keep_laid(*job.laying.node, PANEL_OP_VIEW3D, job.laying.inf, job.laying.colour, std::move(job.laid));
+        keep_laid(*job.laying.node, PANEL_OP_VIEW3D, job.laying.inf, job.laying.colour, std::move(job.laid), true);
     }
 }
 
