@@ -2475,7 +2475,10 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
     for (V3D_POLYLIST& piece : pieces) {
         piece.cutlines.clear();
         clean_polygon(piece, 0);
-        if (piece.polygon)
+        // A laying ahead keeps the pieces alone (what it would draw goes
+        // nowhere, the split lines it would leave serve the pieces after
+        // only): its pieces are recorded by the laying that takes them.
+        if (piece.polygon && !t_strips_cut)
             record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
     }
     if (t_strips_cut) {
