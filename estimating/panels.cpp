@@ -9,9 +9,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1934,7 +1937,23 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
 }
 
 void forget_panels_laid_ahead() { g_laid_ahead.clear(); }
-void forget_panel_strips() { g_kept_strips.clear(); }
+
+void forget_panel_strips()
+{
+    // The strips of many nodes (most of their pieces made on the helpers'
+    // heaps) are let go on a thread of their own, which alone touches them
+    // from then on: freeing them piece by piece would hold this thread as
+    // long as a redraw. Nothing waits for it; a few are let go here.
+    // (Without a thread to be had, they go here.)
+    if (g_kept_strips.size() >= kMinNodesAhead) {
+        auto gone = std::make_unique<decltype(g_kept_strips)>(std::move(g_kept_strips));
+        try {
+            std::thread([gone = std::move(gone)]() mutable { gone.reset(); }).detach();
+        } catch (const std::system_error&) {
+        }
+    }
+    g_kept_strips.clear();
+}
 std::size_t panel_strips_taken() { return g_strips_taken.load(std::memory_order_relaxed); }
 std::size_t nodes_with_panel_strips() { return g_kept_strips.size(); }
 
@@ -2105,6 +2124,8 @@ void lay_seams(SeamsLaid& job)
     check_laid(node, PANEL_OP_VIEW3D, laying.inf, laying.colour, whole && job.messages.empty(), job.laid);
     if (job.laid.sound)
         job.laid.drawing = std::move(laying.drawing);
+    // The node's areas summed here, as keeping the seams would sum them.
+    sum_laid_areas(node, job.laid);
 }
 
 // Sets whether the scene's copies of the next node's planes hold the seams
@@ -2158,7 +2179,7 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
             continue;
         for (const auto& show : job.messages)
             show();
-        keep_laid(*job.laying.node, PANEL_OP_VIEW3D, job.laying.inf, job.laying.colour, std::move(job.laid));
+        keep_laid(*job.laying.node, PANEL_OP_VIEW3D, job.laying.inf, job.laying.colour, std::move(job.laid), true);
     }
 }
 
@@ -2454,7 +2475,10 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
     for (V3D_POLYLIST& piece : pieces) {
         piece.cutlines.clear();
         clean_polygon(piece, 0);
-        if (piece.polygon)
+        // A laying ahead keeps the pieces alone (what it would draw goes
+        // nowhere, the split lines it would leave serve the pieces after
+        // only): its pieces are recorded by the laying that takes them.
+        if (piece.polygon && !t_strips_cut)
             record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
     }
     if (t_strips_cut) {

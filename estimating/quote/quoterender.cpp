@@ -31,6 +31,7 @@
 #include "planview/hooks/quotestate.h"
 #include "materials/reccache.h"
 #include "model/gdiobjects.h"
+#include "model/jobthreads.h"
 #include "model/message.h"
 #include "model/sections.h"
 #include "model/settings.h"
@@ -432,11 +433,21 @@ public:
             bits_ = bits;
             if (!make(dc, w))
                 return nullptr;
-            RECT all{0, 0, w, w};
-            FillRect(memory_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-            render_view3d(memory_, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
-            for (PART& p : now)
-                p.box = box_of(tree.parts[p.index], project, w);
+            // The parts' boxes are worked out on another thread while the
+            // picture is drawn (both only read the scene), where layouts
+            // are laid on several.
+            constexpr std::size_t kPartsPerJob = 64;
+            const std::size_t jobs = (now.size() + kPartsPerJob - 1) / kPartsPerJob;
+            const auto boxes = [&](std::size_t job) {
+                const std::size_t end = std::min(now.size(), (job + 1) * kPartsPerJob);
+                for (std::size_t k = job * kPartsPerJob; k < end; ++k)
+                    now[k].box = box_of(tree.parts[now[k].index], project, w);
+            };
+            run_jobs_beside(jobs, static_cast<std::size_t>(std::min(panel_layout_threads(), 2)), boxes, [&] {
+                RECT all{0, 0, w, w};
+                FillRect(memory_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                render_view3d(memory_, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
+            });
         } else if (!IsRectEmpty(&dirty)) {
             // Drawn again through a DC on the picture clipped to the changed
             // parts' boxes, with only the parts that reach into them.

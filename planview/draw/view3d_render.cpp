@@ -154,8 +154,10 @@ struct FrameDraw {
 // pixel wide, so the order of the lines within a plane does not change the
 // picture: a plane outlined all round is one Polygon with the black pen;
 // otherwise the shade-edged Polygon and one Polyline per run of shown edges.
-// A solid cut line ends on its last pixel: the Polyline takes one more step
-// to the right, which sets exactly that pixel. Figures wholly outside the
+// A solid cut line ends on its last pixel: a second line, one step to the
+// right, sets exactly that pixel; a plane's solid cut lines go in one
+// PolyPolyline of such two-point lines (black too, drawn after its fill, so
+// their order with its other lines does not matter). Figures wholly outside the
 // clip box are not sent. Brushes and pens are selected only when they
 // change, and the DC is left as edge by edge leaves it.
 class ScreenPlanes {
@@ -221,16 +223,16 @@ public:
                     draw_dottedline(f_.dc, a.x, a.y, b.x, b.y, RGB(0, 0, 0), f_.dot_step);
                     continue;
                 }
-                select_pen(black_);
                 if (b.x == std::numeric_limits<LONG>::max()) {
+                    select_pen(black_);
                     MoveToEx(f_.dc, a.x, a.y, nullptr);
                     LineTo(f_.dc, b.x, b.y);
                     SetPixelV(f_.dc, b.x, b.y, RGB(0, 0, 0));
                     continue;
                 }
-                const POINT seg[3] = {a, b, POINT{b.x + 1, b.y}};
-                Polyline(f_.dc, seg, 3);
+                seams_.insert(seams_.end(), {a, b, b, POINT{b.x + 1, b.y}});
             }
+            flush_seams();
         }
         if (!outline || all_round || !seen)
             return;
@@ -271,6 +273,16 @@ private:
         return !clipped_ || !(box.right + margin < clip_.left || box.left - margin >= clip_.right ||
                               box.bottom + margin < clip_.top || box.top - margin >= clip_.bottom);
     }
+    void flush_seams()
+    {
+        if (seams_.empty())
+            return;
+        if (twos_.size() < seams_.size() / 2)
+            twos_.resize(seams_.size() / 2, 2);
+        select_pen(black_);
+        PolyPolyline(f_.dc, seams_.data(), twos_.data(), static_cast<DWORD>(seams_.size() / 2));
+        seams_.clear();
+    }
     void flush_run()
     {
         if (run_.size() >= 2)
@@ -289,6 +301,10 @@ private:
     bool moved_ = false;
     POINT pos_{};
     std::vector<POINT> run_;
+    // The plane's solid cut lines as two-point lines, and a count of two
+    // for each.
+    std::vector<POINT> seams_;
+    std::vector<DWORD> twos_;
 };
 
 }  // namespace
