@@ -696,17 +696,27 @@ PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, in
     double tw = 0, th = 0;
     convert_toworld(ext.cx, tw);
     convert_toworld(ext.cy, th);
-    const double degrees = angle * 0.1;
-    // A plan's texts come in a few angles: the cosines and sines of those
-    // met lately are kept (each thread its own), every step exactly
+    // A plan's texts come in a few angles, mostly one after the other: the
+    // bearings of the last angle and the cosines and sines of those met
+    // lately are kept (each thread its own), every step exactly
     // pnt_at_bearing's.
+    struct Bearings {
+        int angle = 0;
+        bool known = false;
+        double up = 0.0, back = 0.0;
+    };
+    thread_local Bearings last;
     thread_local BearingStepper steps;
+    if (!last.known || last.angle != angle) {
+        const double degrees = angle * 0.1;
+        last = Bearings{angle, true, normalize_angle(degrees + 270.0), opposite_angle(normalize_angle(degrees))};
+    }
     PNT2D mid = anchor;
     if (row < 2)
-        steps.step(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
+        steps.step(mid, anchor, row == 0 ? th : th / 2.0, last.up);
     PNT2D at = mid;
     if (column > 0)
-        steps.step(at, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
+        steps.step(at, mid, column == 2 ? tw : tw / 2.0, last.back);
     return at;
 }
 

@@ -2074,9 +2074,10 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
 }
 
 // A text's origin at any angle is its anchor stepped along the bearings of
-// its alignment, as pnt_at_bearing steps: the cosines and sines kept for
-// the angles met lately (more angles here than are kept, met twice) change
-// no bit of it.
+// its alignment, as pnt_at_bearing steps: the bearings kept for the last
+// angle (each angle in every alignment in turn) and the cosines and sines
+// kept for the angles met lately (more angles here than are kept, met
+// twice) change no bit of it.
 TEST_F(DisplayList, TextOriginsAtEveryAngleAreStepsAlongTheirBearings)
 {
     HFONT font = CreateFontA(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "");
