@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <tuple>
@@ -706,17 +707,31 @@ PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, in
         double up = 0.0, back = 0.0;
     };
     thread_local Bearings last;
-    thread_local BearingStepper steps;
+    // (Made on a thread's first text: a thread that writes none carries
+    // no room for them. Without the room, each step works its own out.)
+    thread_local std::unique_ptr<BearingStepper> kept_steps;
+    if (!kept_steps) {
+        try {
+            kept_steps = std::make_unique<BearingStepper>();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    const auto step = [](PNT2D& out, const PNT2D& p, double d, double a) {
+        if (kept_steps)
+            kept_steps->step(out, p, d, a);
+        else
+            pnt_at_bearing(out, p, d, a);
+    };
     if (!last.known || last.angle != angle) {
         const double degrees = angle * 0.1;
         last = Bearings{angle, true, normalize_angle(degrees + 270.0), opposite_angle(normalize_angle(degrees))};
     }
     PNT2D mid = anchor;
     if (row < 2)
-        steps.step(mid, anchor, row == 0 ? th : th / 2.0, last.up);
+        step(mid, anchor, row == 0 ? th : th / 2.0, last.up);
     PNT2D at = mid;
     if (column > 0)
-        steps.step(at, mid, column == 2 ? tw : tw / 2.0, last.back);
+        step(at, mid, column == 2 ? tw : tw / 2.0, last.back);
     return at;
 }
 
