@@ -619,6 +619,7 @@ constexpr std::size_t MAX_PLACED_VERTICES = geom::MAX_VERTICES / 4;
 void place_plane_label(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& h, PlaceOfLabel& place)
 {
     place.vertices = plane.polygon->vertices;
+    place.group = plane.group;
     place.normal = plane.normal;
     place.n = n;
     place.h = h;
@@ -731,7 +732,20 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
         label_at(dc, text, (xmin + xmax) / 2, (ymin + ymax) / 2, 3.0 * std::strlen(text), 3.0, 0.0, 0);
         return;
     }
-    std::vector<PlaceOfLabel>& kept = kept_label_places().of(node).places;
+    PLANE_LABEL_PLACES& known = kept_label_places().of(node);
+    if (known.stamp != 0 && known.stamp == node.build_stamp && known.changes == coverage_changes()) {
+        for (const PlaceOfLabel& place : known.places) {
+            if (!place.placed)
+                continue;
+            const std::size_t length = plane_label_text(text, node.name, place.group);
+            label_at(dc, text, place.x, place.y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0);
+        }
+        return;
+    }
+    // Each place is checked against its plane (and worked out again where
+    // the plane changed): the places no longer stand for the node as a whole.
+    known.stamp = known.changes = 0;
+    std::vector<PlaceOfLabel>& kept = known.places;
     std::size_t at = 0;
     for (const V3D_POLYLIST& plane : node.offset_planes) {
         if (!labelled_plane(plane))

@@ -4,6 +4,7 @@
 // arrows and texts, plane and section labels and the labels of automatic
 // detail segments, on whatever output device is current.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,8 +72,14 @@ struct PLANE_LABEL_PLACES {
         V3D_POINT normal{}, n{}, h{};
         bool placed = false;      // false: no fall line crosses it, no label
         double x = 0.0, y = 0.0;  // model feet
+        int group = 0;            // the plane's group (its label's number)
     };
     std::vector<Place> places;  // the labelled planes in order
+    // The node as the places were worked out from it, when known (stamp
+    // not 0): while the node's build_stamp and coverage_changes() are
+    // these, every place holds for its plane as it is, and a drawing takes
+    // them without going through the planes.
+    std::uint64_t stamp = 0, changes = 0;
 };
 // The places of the node's plane labels worked out on any thread; false
 // (nothing worked out) for a node whose labels read the store (a level

@@ -1868,6 +1868,11 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
     for (LaidAhead& job : jobs) {
         job.stamp = job.node->build_stamp;
         job.changes = changes;
+        // The labels were placed on the node as the laying left it.
+        if (job.labels_placed) {
+            job.label_places.stamp = job.stamp;
+            job.label_places.changes = changes;
+        }
         const LayoutSlot slot{job.node, op};
         g_laid_ahead.emplace(slot, std::move(job));
     }

@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <tuple>
@@ -123,28 +124,26 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
         return;
     }
     const std::uint64_t seed = run_seed(pen);
-    std::array<double, 4>* out = s.line_ends.data() + s.line_ends.size();
-    s.line_ends.resize(s.line_ends.size() + lines);  // within the room made: no copy, no throw
+    // The ends are written once, into the room made (no copy, no throw).
+    std::vector<std::array<double, 4>>& out = s.line_ends;
     for (std::size_t i = 0; i < lines;) {
         // The run the next line grows, or a new one.
         if (!grows_run(s, pen)) {
             // (Room was made for every run these lines start.)
-            s.steps.push_back(STEP{DLIST_LINE, s.count, 0,
-                                   static_cast<std::uint32_t>(out - s.line_ends.data()), pen, EXTENT::of(ends[2 * i]),
-                                   seed});
+            s.steps.push_back(STEP{DLIST_LINE, s.count, 0, static_cast<std::uint32_t>(out.size()), pen,
+                                   EXTENT::of(ends[2 * i]), seed});
             s.cut = false;
         }
         STEP& step = s.steps.back();
         const std::size_t take = std::min<std::size_t>(lines - i, RUN_LINES - step.lines);
         std::uint64_t hash = step.hash;
         EXTENT extent = step.extent;
-        for (const std::size_t last = i + take; i < last; ++i, ++out) {
+        for (const std::size_t last = i + take; i < last; ++i) {
             const PNT2D &p = ends[2 * i], &q = ends[2 * i + 1];
-            *out = {p.x, p.y, q.x, q.y};
             if (p.flag || q.flag)
-                s.line_flags.push_back(
-                    LINE_FLAGS{static_cast<std::uint32_t>(out - s.line_ends.data()), p.flag, q.flag});
-            hash = line_in(hash, *out);
+                s.line_flags.push_back(LINE_FLAGS{static_cast<std::uint32_t>(out.size()), p.flag, q.flag});
+            const std::array<double, 4>& e = out.emplace_back(std::array<double, 4>{p.x, p.y, q.x, q.y});
+            hash = line_in(hash, e);
             extent.add(p);
             extent.add(q);
         }
@@ -704,24 +703,41 @@ PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int alig
     double tw = 0, th = 0;
     convert_toworld(ext.cx, tw);
     convert_toworld(ext.cy, th);
-    // Texts in a row mostly share their angle: its bearings and their
-    // turns are kept.
-    struct BEARINGS {
+    // A plan's texts come in a few angles, mostly one after the other: the
+    // bearings of the last angle and the cosines and sines of those met
+    // lately are kept (each thread its own), every step exactly
+    // pnt_at_bearing's.
+    struct Bearings {
         int angle = 0;
-        double up = normalize_angle(270.0), back = opposite_angle(normalize_angle(0.0));
+        bool known = false;
+        double up = 0.0, back = 0.0;
     };
-    thread_local BEARINGS b;
-    thread_local BearingStepper steps;
-    if (b.angle != angle) {
+    thread_local Bearings last;
+    // (Made on a thread's first text: a thread that writes none carries
+    // no room for them. Without the room, each step works its own out.)
+    thread_local std::unique_ptr<BearingStepper> kept_steps;
+    if (!kept_steps) {
+        try {
+            kept_steps = std::make_unique<BearingStepper>();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    const auto step = [](PNT2D& out, const PNT2D& p, double d, double a) {
+        if (kept_steps)
+            kept_steps->step(out, p, d, a);
+        else
+            pnt_at_bearing(out, p, d, a);
+    };
+    if (!last.known || last.angle != angle) {
         const double degrees = angle * 0.1;
-        b = BEARINGS{angle, normalize_angle(degrees + 270.0), opposite_angle(normalize_angle(degrees))};
+        last = Bearings{angle, true, normalize_angle(degrees + 270.0), opposite_angle(normalize_angle(degrees))};
     }
     PNT2D mid = anchor;
     if (row < 2)
-        steps.step(mid, anchor, row == 0 ? th : th / 2.0, b.up);
+        step(mid, anchor, row == 0 ? th : th / 2.0, last.up);
     PNT2D at = mid;
     if (column > 0)
-        steps.step(at, mid, column == 2 ? tw : tw / 2.0, b.back);
+        step(at, mid, column == 2 ? tw : tw / 2.0, last.back);
     return at;
 }
 

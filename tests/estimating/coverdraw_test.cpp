@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -395,6 +396,47 @@ TEST_F(CoverageDrawing, PlaneLabelsKeptFollowTheirPlanes)
     }
     move_offset_planes(node, -2.0);
     EXPECT_EQ(plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE"), first);
+}
+
+// Places worked out with the node as it is are taken as they are while the
+// node stays so (its stamp and the list's count of changes the same): the
+// labels where a drawing from nothing puts them. Once the node may have
+// changed (taken to change, or the list taken), its planes are read again
+// and the labels follow them.
+TEST_F(CoverageDrawing, PlaneLabelsPlacedForTheNodeAsItIsFollowItsChanges)
+{
+    const V3D_SECTLIST& read = coverage_list_read().front();
+    const std::vector<std::string> first = plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE");
+    ASSERT_EQ(first.size(), 2u);
+    struct Change {
+        const char* name;
+        std::function<V3D_SECTLIST&()> node;
+    };
+    const Change changes[] = {
+        {"taken to change", [&]() -> V3D_SECTLIST& { return coverage_node_to_change(read); }},
+        {"the list taken", []() -> V3D_SECTLIST& { return coverage_list().front(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        PLANE_LABEL_PLACES places;
+        ASSERT_TRUE(work_out_plane_label_places(read, places));
+        places.stamp = read.build_stamp;
+        places.changes = coverage_changes();
+        ASSERT_NE(places.stamp, 0u);
+        keep_plane_label_places(read, std::move(places));
+        EXPECT_EQ(plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE"), first);
+        // Placed again for the node as it is, then moved.
+        ASSERT_TRUE(work_out_plane_label_places(read, places));
+        places.stamp = read.build_stamp;
+        places.changes = coverage_changes();
+        keep_plane_label_places(read, std::move(places));
+        move_offset_planes(change.node(), 2.0);
+        const std::vector<std::string> moved = plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE");
+        ASSERT_EQ(moved.size(), 2u);
+        EXPECT_NE(moved, first);
+        move_offset_planes(change.node(), -2.0);
+        EXPECT_EQ(plane_label_texts(dxf_pass(102, PURPOSE_PLAN, 1), "GABLE"), first);
+    }
 }
 
 // A level plane's label is placed along its section's reference edge: the

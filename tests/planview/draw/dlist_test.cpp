@@ -17,6 +17,8 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "planview/draw/screendraw.h"
+#include "planview/draw/viewmap.h"
+#include "geometry/plangeom.h"
 #include "tests/planview/draw/draw_fixture.h"
 #include "model/gdiobjects.h"
 #include "model/sections.h"
@@ -2158,6 +2160,44 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
         }
         dlist_free();
     }
+}
+
+// A text's origin at any angle is its anchor stepped along the bearings of
+// its alignment, as pnt_at_bearing steps: the bearings kept for the last
+// angle (each angle in every alignment in turn) and the cosines and sines
+// kept for the angles met lately (more angles here than are kept, met
+// twice) change no bit of it.
+TEST_F(DisplayList, TextOriginsAtEveryAngleAreStepsAlongTheirBearings)
+{
+    HFONT font = CreateFontA(-17, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    HGDIOBJ old = SelectObject(dc_, font);
+    const char* text = "12'6 3/4\"";
+    const int length = static_cast<int>(std::strlen(text));
+    SIZE ext{0, 0};
+    GetTextExtentPoint32A(dc_, text, length, &ext);
+    double tw = 0, th = 0;
+    convert_toworld(ext.cx, tw);
+    convert_toworld(ext.cy, th);
+    ASSERT_GT(tw, 0.0);
+    const PNT2D anchor{123.25, 456.5, 0};
+    for (int pass = 0; pass < 2; ++pass)
+        for (int angle = 0; angle < 3600; ++angle)
+            for (int align = 0; align < 9; ++align) {
+                const int row = align / 3, column = align % 3;
+                const double degrees = angle * 0.1;
+                PNT2D mid = anchor;
+                if (row < 2)
+                    pnt_at_bearing(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
+                PNT2D want = mid;
+                if (column > 0)
+                    pnt_at_bearing(want, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
+                const PNT2D got = dlist_scaledtext_origin(dc_, anchor, text, length, angle, align);
+                ASSERT_TRUE(std::memcmp(&got.x, &want.x, sizeof got.x) == 0 &&
+                            std::memcmp(&got.y, &want.y, sizeof got.y) == 0)
+                    << "angle " << angle << " align " << align;
+            }
+    SelectObject(dc_, old);
+    DeleteObject(font);
 }
 
 // The room the next recording is written in is made ready when a recording
