@@ -87,6 +87,14 @@ void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& c
 // Absent or empty texts are not recorded.
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
 void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
+// Writes the scaled text dlist_add_scaledtext recorded last, with these
+// arguments, on `hdc` as the list's replay writes it (the same pixels, the
+// DC's modes and current position left as they are), keeping its font,
+// anchor and ink for the recording's first replay under the same view.
+// False, with nothing written, where the list cannot (not recording, the
+// last record another, or a view's window no replay draws in): the caller
+// writes the text itself.
+bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
 // What drawing a dimension reads besides its ends, text and mode: world
 // units to the foot, its text's height (world units), its arrow type and
 // the background's colour index.
@@ -315,6 +323,10 @@ std::size_t dlist_rooms_grown();
 // only scaled texts between them in one call where they do not touch the
 // texts' pixels (the texts then written after them).
 std::size_t dlist_replay_line_calls();
+// The scaled texts whose font, anchor and ink the last replay worked out
+// (the others it found worked out under the view, letter sizes and fonts
+// now).
+std::size_t dlist_replay_texts_worked();
 // On (the default), the pixels such a replay writes are kept, when they do
 // not depend on the picture below, and a replay under the same list, view,
 // fonts and drawing context writes them again instead of drawing; off, it

@@ -318,6 +318,13 @@ struct DLIST_STATE {
     // The scaled texts' work, one for each of `scaled` from the first replay
     // of a recording on.
     std::vector<SCALED_TEXT_WORK> works;
+    // The work of the scaled texts written as they were recorded (see
+    // dlist_write_scaledtext), by text, in recording `written_in`; given to
+    // `works` when the recording ends, unless a stretch was given in it
+    // (`written_spoilt`) or a record taken back: each text then still
+    // stands where it was written.
+    std::vector<SCALED_TEXT_WORK> written_works;
+    std::uint64_t written_in = 0, written_spoilt = 0;
     // The conditions scaled texts were last worked out under, the latest
     // first, with their numbers; the numbers given so far.
     std::vector<std::pair<TEXT_WORK_UNDER, std::uint64_t>> text_work_unders;
@@ -385,6 +392,8 @@ struct DLIST_STATE {
     std::vector<PUT_OFF_TEXT> put_off;  // room for working it out
     // The calls the last replay drew its runs of lines in.
     std::size_t line_calls = 0;
+    // The scaled texts the last replay worked out.
+    std::size_t texts_worked = 0;
     // The pixels the drawing in `order` wrote, taken under `ink_key` (null:
     // none), and where it left the current position; `ink_tried` is the key
     // a taking was last tried under. `ink_used`: the last replay wrote them.
@@ -555,8 +564,11 @@ bool extends_room_run(HPEN pen);
 void flush_pending();
 void settle_pending();
 
-// dlist_replay.cpp: the pieces of a replay a repaint in part draws with.
+// dlist_replay.cpp: the pieces of a replay a repaint in part draws with;
+// the work of the texts written as they were recorded given to the list's
+// texts at the recording's end.
 bool kept_label(std::uint32_t index);
+void take_written_work();
 bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font, RECT& box);
 void replay_steps(HDC hdc, const SCREEN_MAP& map, const std::vector<std::uint32_t>& steps, HGDIOBJ label_font,
                   const RECT* clip);

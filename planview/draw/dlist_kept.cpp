@@ -1352,6 +1352,9 @@ void dlist_append_segment(const DLIST_SEGMENT& segment)
         return;
     DLIST_SEGMENT_HEAD& h = segment.head_;
     DLIST_STATE& s = state();
+    // The texts written as they were recorded may no longer stand where
+    // their work was kept (see take_written_work).
+    s.written_spoilt = s.recordings;
     STRETCH_PLACE was;
     int room = lay_before(h, was);
     const auto sizes_of = [](const STRETCH_PLACE& p) {

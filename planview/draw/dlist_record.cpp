@@ -499,6 +499,7 @@ void dlist_record(int on)
         changed(s);
     } else {
         settle_pending();
+        take_written_work();
         DLIST_STATE& s = state();
         // The room the next recording is written in (the one kept aside
         // longest) is made ready meanwhile where it was never used: room
@@ -863,6 +864,7 @@ void dlist_free()
     std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
     std::vector<char>().swap(s.texts);
     std::vector<SCALED_TEXT_WORK>().swap(s.works);
+    std::vector<SCALED_TEXT_WORK>().swap(s.written_works);
     std::vector<LABEL_WORK>().swap(s.label_works);
     std::vector<POINT>().swap(s.line_pixels);
     std::vector<STEP_PIXELS>().swap(s.step_pixels);

@@ -551,6 +551,8 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
     if (work.under == under)
         return;
     DLIST_STATE& s = state();
+    if (g_replay_now.on)
+        ++s.texts_worked;
     const std::uint64_t fonts_made = s.fonts.generation();
     const FIGURE n = figure_of(r);
     // Making a font may forget the kept ones: none of them stays selected.
@@ -1136,6 +1138,29 @@ RECT pixel_box(std::int64_t left, std::int64_t top, std::int64_t right, std::int
 
 }  // namespace
 
+// The texts written as they were recorded in this recording, when no
+// stretch was given in it and no record taken back (each text's work then
+// stands at its text's place in the list), give their work to the list's
+// texts not worked out: the first replay under the same view finds it done.
+void take_written_work()
+{
+    DLIST_STATE& s = state();
+    if (s.written_in == s.recordings && s.written_spoilt != s.recordings && !s.dropped && !s.pending &&
+        s.over_room == 0 && !s.written_works.empty() && s.written_works.size() <= s.scaled.size()) {
+        if (s.works.empty()) {
+            s.works.swap(s.written_works);
+        } else {
+            // (Worked out by a replay within the recording.)
+            if (s.works.size() < s.written_works.size())
+                resize_present(s.works, s.written_works.size());
+            for (std::size_t t = 0; t < s.written_works.size(); ++t)
+                if (s.works[t].under == 0)
+                    s.works[t] = s.written_works[t];
+        }
+    }
+    s.written_works.clear();
+}
+
 // Whether figure `index` is a label a replay writes from its kept placing
 // and ink (a text of code 12 to 20, on the screen).
 bool kept_label(std::uint32_t index)
@@ -1264,9 +1289,58 @@ void set_dlist_dimension_drawing(DLIST_DIMENSION_DRAW draw, DLIST_DIMENSION_BOX 
     g_dimension_box = box;
 }
 
+bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule)
+{
+    DLIST_STATE& s = state();
+    // The text must stand where it was recorded: the last of the list's own
+    // records, none of them lying in the room of another recording.
+    if (!hdc || !text || !s.recording || s.pending || s.over_room != 0 || s.written_spoilt == s.recordings ||
+        s.scaled.empty() || s.steps.empty())
+        return false;
+    const STEP& step = s.steps.back();
+    const std::size_t t = s.scaled.size() - 1;
+    if (step.kind != DLIST_SCALEDTEXT || step.lines != 0 || step.first != t)
+        return false;
+    const SCALED_TEXT_RECORD& r = s.scaled[t];
+    const std::size_t length = std::strlen(text);
+    if (!same_point(r.p, anchor) || !same_bits(&r.height, &height, sizeof height) || r.angle != angle ||
+        r.centred != rule || r.text_size != length || r.text_at + length > s.texts.size() ||
+        !same_bits(s.texts.data() + r.text_at, text, length))
+        return false;
+    const SCREEN_MAP map(view_window());
+    if (!map.valid())
+        return false;
+    try {
+        if (s.written_in != s.recordings) {
+            s.written_works.clear();
+            s.written_in = s.recordings;
+            // Room for as many texts as the list has room for (made ahead
+            // for a drawing of many), made present behind.
+            if (s.written_works.capacity() < s.scaled.capacity()) {
+                std::vector<SCALED_TEXT_WORK>().swap(s.written_works);
+                s.written_works.reserve(s.scaled.capacity());
+                global_memory::make_present_behind(s.written_works.data(),
+                                                   s.written_works.capacity() * sizeof(SCALED_TEXT_WORK));
+            }
+        }
+        if (s.written_works.size() <= t)
+            resize_present(s.written_works, t + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    SCALED_TEXT_WORK& work = s.written_works[t];
+    work = SCALED_TEXT_WORK{};
+    SCALED_TEXT_RUN run(hdc);
+    replay_kept_scaledtext(run, map, r, work, nullptr);
+    run.end();
+    return true;
+}
+
 void set_dlist_culling(int on) { g_replay_cull = on != 0; }
 
 std::size_t dlist_replay_line_calls() { return state().line_calls; }
+
+std::size_t dlist_replay_texts_worked() { return state().texts_worked; }
 
 int dlist_culling() { return g_replay_cull ? 1 : 0; }
 
@@ -1281,6 +1355,7 @@ void dlist_replay(HDC hdc)
     bool was = s.recording;
     s.recording = false;
     s.line_calls = 0;
+    s.texts_worked = 0;
     s.repaint = DLIST_REPAINT{};
     // Each record draws as dlist_replay_node draws it alone, its pen in
     // place and texts under the DC's own pen.

@@ -221,6 +221,135 @@ TEST_F(DisplayList, LabelsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
     }
 }
 
+// Labels written while the list records them are written as its replay
+// writes them, their font, anchor and ink kept for the recording's first
+// replay: the pixels are those drawn without recording, and that replay
+// finds the labels worked out. Where what the work depends on changed
+// before the replay (the view, the letter sizes), where a stretch was
+// given in the recording and where the next recording gives the labels
+// again, every replay draws what the records draw alone.
+TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
+{
+    program_settings().max_lettersize = 60;
+    SetTextColor(dc_, RGB(0, 0, 0));
+    const char* texts[] = {"12'6\"", "S07", "40'", "7'1\""};
+    // Part i: a line and four labels, one of them told apart by `changed`.
+    auto draw_part = [&](int i, int changed = 0) {
+        dlist_add_line(dc_, PNT2D{300 + 700.0 * i, 300, 0}, PNT2D{600 + 700.0 * i, 4000, 0}, 0);
+        for (int k = 0; k < 4; ++k) {
+            LTR_LABEL l;
+            l.hdc = dc_;
+            l.text = k == 1 && changed ? "WWW" : texts[(i + k) % 4];
+            l.width = 12.0;
+            l.height = 1.0 + 0.53 * ((i + k) % 3);
+            l.angle = 37.0 * i + 90.0 * k;
+            l.x = 400 + 700.0 * i;
+            l.y = 500 + 900.0 * k;
+            l.align = 4;
+            EXPECT_EQ(print_ltr(l), 1);
+        }
+    };
+    constexpr int PARTS = 8, LABELS = 4 * PARTS;
+    // In modes of the DC's own that labels do not write in, found as they
+    // were afterwards.
+    SetROP2(dc_, R2_NOTXORPEN);
+    SetBkMode(dc_, OPAQUE);
+    SetTextAlign(dc_, TA_RIGHT | TA_BASELINE);
+    auto draw_all = [&] {
+        fill(0xFFFFFFu);
+        for (int i = 0; i < PARTS; ++i)
+            draw_part(i);
+        EXPECT_EQ(GetROP2(dc_), R2_NOTXORPEN);
+        EXPECT_EQ(GetBkMode(dc_), OPAQUE);
+        EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_RIGHT | TA_BASELINE));
+        return pixels();
+    };
+    const std::vector<std::uint32_t> unrecorded = draw_all();
+    EXPECT_GT(inked(), 300);
+    auto record_all = [&] {
+        dlist_record(1);
+        const std::vector<std::uint32_t> drawn = draw_all();
+        dlist_record(0);
+        return drawn;
+    };
+    // The first replay works out `worked` labels (at least, where `least`).
+    auto replays_as_alone = [&](std::size_t worked, const char* what, bool least = false) {
+        const std::vector<std::uint32_t> alone = replayed_node_by_node();
+        EXPECT_EQ(replayed_whole(), alone) << what;
+        if (least)
+            EXPECT_GE(dlist_replay_texts_worked(), worked) << what;
+        else
+            EXPECT_EQ(dlist_replay_texts_worked(), worked) << what;
+        EXPECT_EQ(replayed_whole(), alone) << what;  // with the first replay's work
+        EXPECT_EQ(dlist_replay_texts_worked(), 0u) << what;
+    };
+    const WORLD_WINDOW whole{6000, 4500, 0, 0}, zoomed{5400, 4050, 600, 450};
+    struct Case {
+        const char* what;
+        std::function<void()> before_replay;
+        std::size_t worked;  // by the first replay
+    } cases[] = {
+        {"the same view", [] {}, 0},
+        {"zoomed in", [&] { set_worldwindow(zoomed.xmax, zoomed.ymax, zoomed.xmin, zoomed.ymin); }, LABELS},
+        {"larger letters", [] { program_settings().letter_scale *= 1.5; }, LABELS},
+    };
+    const PROGRAM_SETTINGS settings = program_settings();
+    for (const Case& c : cases) {
+        set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+        EXPECT_EQ(record_all(), unrecorded) << c.what;
+        c.before_replay();
+        replays_as_alone(c.worked, c.what);
+        program_settings() = settings;
+    }
+
+    // The parts kept, then given again with one drawn anew: their labels'
+    // work goes with them, the one drawn anew is worked out.
+    set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+    dlist_record(1);
+    fill(0xFFFFFFu);
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < PARTS; ++i) {
+        starts.push_back(dlist_nodes().size());
+        draw_part(i);
+    }
+    starts.push_back(dlist_nodes().size());
+    dlist_record(0);
+    std::vector<DLIST_SEGMENT> parts;
+    for (int i = 0; i < PARTS; ++i)
+        parts.push_back(dlist_copy_segment(starts[i], starts[i + 1]));
+    dlist_record(1);
+    for (int i = 0; i < PARTS; ++i) {
+        if (i == 3)
+            draw_part(i, 1);
+        else
+            dlist_append_segment(parts[static_cast<std::size_t>(i)]);
+    }
+    dlist_record(0);
+    replays_as_alone(4, "parts given again, one drawn anew");
+
+    // Labels written before and after a stretch given: none keeps the work
+    // done in writing it (the stretch may lie in the room of another
+    // recording); those the recording before held at the same place take
+    // theirs.
+    dlist_record(1);
+    draw_part(0, 1);
+    dlist_append_segment(parts[1]);
+    draw_part(2, 1);
+    dlist_record(0);
+    replays_as_alone(2, "a stretch given between labels written", true);
+
+    // A replay within the recording, then more labels.
+    dlist_record(1);
+    draw_part(0);
+    dlist_record(0);
+    replays_as_alone(0, "before the replay within");
+    dlist_record_resume();
+    draw_part(1);
+    draw_part(2, 1);
+    dlist_record(0);
+    replays_as_alone(0, "after the replay within");
+}
+
 // A list of every kind, lines of two pens in runs broken by texts and by
 // dotted lines, replayed whole and record by record alone: the same pixels
 // and the same current position, under the first window, after a zoom and
