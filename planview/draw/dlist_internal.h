@@ -225,9 +225,12 @@ inline std::uint64_t line_in(std::uint64_t h, const std::array<double, 4>& e)
 }
 
 // A run of lines' pixels as the last replay worked them out: valid while
-// the view window, the pixel area and the run are as they were then.
+// the view window, the pixel area and the run are as they were then. A
+// stamp is the low half of the list's pixel stamp then (a list of many
+// steps keeps one a step, fresh memory for each new list): the stamps are
+// forgotten when the high half changes (see prepare_run_pixels).
 struct STEP_PIXELS {
-    std::uint64_t stamp = 0;  // 0: never worked out
+    std::uint32_t stamp = 0;  // 0: never worked out
     std::uint32_t lines = 0;
 };
 
@@ -350,6 +353,8 @@ struct DLIST_STATE {
     std::vector<POINT> line_pixels;
     std::vector<STEP_PIXELS> step_pixels;  // by step
     std::uint64_t pixel_stamp = 1;
+    // The high half of the pixel stamp the runs' stamps were given under.
+    std::uint64_t pixel_stamps_high = 0;
     VIEW_WINDOW pixels_view{};
     // Counts the recordings; `bounds` is the extent of every step with a
     // bounded one of the records named `bounds_of` (see `content`; 0: none

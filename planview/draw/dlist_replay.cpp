@@ -314,7 +314,8 @@ const POINT* run_pixels(const SCREEN_MAP& map, std::size_t k)
     const STEP& step = s.steps[k];
     POINT* out = s.line_pixels.data() + 2 * static_cast<std::size_t>(step.first);
     STEP_PIXELS& kept = s.step_pixels[k];
-    if (kept.stamp == s.pixel_stamp && kept.lines == step.lines)
+    const auto stamp = static_cast<std::uint32_t>(s.pixel_stamp);
+    if (kept.stamp == stamp && stamp != 0 && kept.lines == step.lines)
         return out;
     const std::array<double, 4>* ends = s.line_ends.data() + step.first;
     for (std::uint32_t i = 0; i < step.lines; ++i) {
@@ -326,7 +327,7 @@ const POINT* run_pixels(const SCREEN_MAP& map, std::size_t k)
             out[2 * i] = map.pixel(e[0], e[1]);
         out[2 * i + 1] = map.pixel(e[2], e[3]);
     }
-    kept.stamp = s.pixel_stamp;
+    kept.stamp = stamp;
     kept.lines = step.lines;
     return out;
 }
@@ -341,6 +342,12 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
         v.area.top != w.area.top || v.area.right != w.area.right || v.area.bottom != w.area.bottom) {
         s.pixels_view = v;
         ++s.pixel_stamp;
+    }
+    // Stamps given under another high half may come round again.
+    if (s.pixel_stamp >> 32 != s.pixel_stamps_high) {
+        std::fill(s.step_pixels.begin(), s.step_pixels.end(), STEP_PIXELS{});
+        std::fill(s.step_pixels_before.begin(), s.step_pixels_before.end(), STEP_PIXELS{});
+        s.pixel_stamps_high = s.pixel_stamp >> 32;
     }
     resize_present(s.line_pixels, 2 * s.line_ends.size());
     resize_present(s.step_pixels, s.steps.size());

@@ -15,6 +15,7 @@
 #include "planview/draw/devdraw.h"
 #include "planview/draw/devtext.h"
 #include "planview/draw/dlist.h"
+#include "planview/draw/dlist_internal.h"
 #include "planview/draw/redraw.h"
 #include "planview/draw/screendraw.h"
 #include "planview/draw/viewmap.h"
@@ -348,6 +349,26 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
     draw_part(2, 1);
     dlist_record(0);
     replays_as_alone(0, "after the replay within");
+}
+
+// The pixels of runs of lines kept for one view are not taken under
+// another whose pixel stamp comes round to the same low half.
+TEST_F(DisplayList, RunPixelsOfAnotherViewAreNotTakenWhenTheirStampComesRound)
+{
+    dlist_record(1);
+    SelectObject(dc_, line_pen(CI_RED));
+    for (int i = 0; i < 20; ++i)
+        dlist_add_line(dc_, PNT2D{300 + 250.0 * i, 400, 0}, PNT2D{500 + 250.0 * i, 4000, 0}, 0);
+    dlist_record(0);
+    set_worldwindow(6000, 4500, 0, 0);
+    const std::vector<std::uint32_t> first = replayed_whole();
+    EXPECT_EQ(first, replayed_node_by_node());
+    // The next view's stamp: the same low half, another high one.
+    dlist::state().pixel_stamp += (std::uint64_t{1} << 32) - 1;
+    set_worldwindow(5000, 3750, 500, 375);
+    const std::vector<std::uint32_t> zoomed = replayed_whole();
+    EXPECT_NE(zoomed, first);
+    EXPECT_EQ(zoomed, replayed_node_by_node());
 }
 
 // A list of every kind, lines of two pens in runs broken by texts and by
