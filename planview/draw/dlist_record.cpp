@@ -501,11 +501,20 @@ void dlist_record(int on)
         settle_pending();
         take_written_work();
         DLIST_STATE& s = state();
-        // The room the next recording is written in (the one kept aside
-        // longest) is made ready meanwhile where it was never used: room
-        // for a list a little longer than this one, made present off the
-        // program's thread. Grown as it is written, it would be moved and
-        // faulted in at each doubling (the first edit after opening a
+        // The room of this recording's first replay's work, where none was
+        // given again with its records, is made ready meanwhile, made
+        // present off the program's thread: a drawing recorded anew (an
+        // estimate after a change) then works out its texts and pixels in
+        // memory already there. It goes first (the ranges are made present
+        // in turn): the replay comes before the next recording mostly, and
+        // its work is written from its first step on.
+        room_ahead(s.step_pixels, s.steps.size());
+        room_ahead(s.line_pixels, 2 * s.line_ends.size());
+        room_ahead(s.works, s.scaled.size());
+        // So is the room the next recording is written in (the one kept
+        // aside longest) where it was never used: room for a list a little
+        // longer than this one. Grown as it is written, it would be moved
+        // and faulted in at each doubling (the first edit after opening a
         // project records the whole plan in it).
         room_ahead(s.steps_before2, s.steps.size());
         room_ahead(s.line_ends_before2, s.line_ends.size());
@@ -515,13 +524,6 @@ void dlist_record(int on)
         room_ahead(s.figures_before2, s.figures.size());
         room_ahead(s.scaled_before2, s.scaled.size());
         room_ahead(s.texts_before2, s.texts.size());
-        // So is the room of this recording's first replay's work, where
-        // none was given again with its records: a drawing recorded
-        // anew (an estimate after a change) then works out its texts and
-        // pixels in memory already there.
-        room_ahead(s.works, s.scaled.size());
-        room_ahead(s.line_pixels, 2 * s.line_ends.size());
-        room_ahead(s.step_pixels, s.steps.size());
     }
     state().recording = on != 0;
 }
