@@ -1018,6 +1018,12 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         view_window() = kept_view;
         set_outdev_kind(kept_outdev);
     }
+    // The page's layings took nodes to change after others were noted (the
+    // count after the 3D view's seams, the 2D view after the count): those
+    // kept layouts that still hold are noted again, with the plan's window
+    // back, so that the next page draws them again as laid.
+    if (project_open() && (needs.view2d || needs.view3d || needs.report))
+        note_kept_layouts_left();
     if (palette) {
         SelectPalette(dc, old_palette, FALSE);
         DeleteObject(palette);
