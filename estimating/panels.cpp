@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -740,6 +741,9 @@ struct KeptLayout {
     std::uint64_t serial = 0;
     std::string key;
     std::size_t head = 0;  // the bytes of the key written before the node's own
+    // Those bytes, shared by the layouts laid with the same (see
+    // shared_layout_head): checked without reading the key.
+    std::shared_ptr<const std::string> head_key;
     // The node as the layout or its last replay left it: its stamp, the
     // count of the list's changes and the first of each of its plane lists
     // then (see laid_as_left).
@@ -1065,6 +1069,26 @@ bool left_as_noted(const KeptLayout& kept, const V3D_SECTLIST& node)
            first_of(node.planes) == kept.first_plane && first_of(node.offset_planes) == kept.first_offset;
 }
 
+// The head of a kept layout's key, kept once for all the layouts laid with
+// the same scale, units, defaults and colour (most of them share one): its
+// check reads what the checks before it read, not the layout's own key.
+std::shared_ptr<const std::string> shared_layout_head(std::string_view head)
+{
+    static std::unordered_map<std::string, std::shared_ptr<const std::string>> heads;
+    static std::size_t pruned_at = 0;
+    std::string bytes(head);
+    if (const auto found = heads.find(bytes); found != heads.end())
+        return found->second;
+    // The heads no kept layout holds any more are let go now and then.
+    if (heads.size() > 2 * pruned_at + 64) {
+        std::erase_if(heads, [](const auto& h) { return h.second.use_count() == 1; });
+        pruned_at = heads.size();
+    }
+    auto shared = std::make_shared<const std::string>(bytes);
+    heads.emplace(std::move(bytes), shared);
+    return shared;
+}
+
 // Whether the node is still as the kept layout left it (nothing took it to
 // change since: its stamp and the list's count of changes are those noted)
 // and is laid from the same scale, units, defaults and colour: then the
@@ -1072,11 +1096,11 @@ bool left_as_noted(const KeptLayout& kept, const V3D_SECTLIST& node)
 // holds what laying it again would leave.
 bool laid_as_left(const KeptLayout& kept, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    if (!left_as_noted(kept, node))
+    if (!left_as_noted(kept, node) || !kept.head_key)
         return false;
-    KeyCheck sink{kept.key};
+    KeyCheck sink{*kept.head_key};
     write_layout_head(sink, op, inf, colour);
-    return sink.same && sink.at == kept.head;
+    return sink.matched();
 }
 
 // On the screen, the solid lines one after the other of a kept drawing are
@@ -1634,6 +1658,7 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
         KeySize head;
         write_layout_head(head, op, inf, colour);
         kept.head = head.at;
+        kept.head_key = shared_layout_head(std::string_view(kept.key).substr(0, std::min(kept.head, kept.key.size())));
         static std::uint64_t serials = 0;
         kept.serial = ++serials;
         note_left(all[LayoutSlot{&node, op}] = std::move(kept), node);
