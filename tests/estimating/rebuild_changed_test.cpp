@@ -1441,10 +1441,11 @@ TEST_F(RebuildChangedTest, APagesThreeDViewDrawnBesideTheCountIsThePageOfOneThre
 
 // Pages drawn one after the other on one canvas (its DC kept, as the
 // editor's back buffer is not) find the DC as the page before found it: the
-// 2-D view leaves it as it found it, and keeps its pixels from the second
-// page on; the third page draws no section again and equals the page drawn
-// from nothing on a canvas of its own in the same state.
-TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
+// 2-D view leaves it as it found it, and keeps its pixels from the first
+// page on; the second and third pages draw no section again, and the third
+// equals the page drawn from nothing on a canvas of its own in the same
+// state.
+TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheFirstPageOn)
 {
     // The plan's line pens, as the program makes them at start-up.
     create_linepens();
@@ -1466,7 +1467,7 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
             pixels = quote_page_pixels(view, dc);
             EXPECT_TRUE(gdi_dc_drawing_key(dc, false) == state) << page;
             drawn = quote_plan_sections_drawn();
-            EXPECT_EQ(drawn == 0, page >= 2) << page;
+            EXPECT_EQ(drawn == 0, page >= 1) << page;
         }
         SelectObject(dc, old_pen);
         DeleteObject(pen);
@@ -1486,7 +1487,7 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
 }
 
 // A quote page's 2D view of the grid keeps its pixels from one page to the
-// next (from the second page in the same view on) and draws again only
+// next (in the same view) and draws again only
 // where sections changed: after random moves of roofs, changes of their
 // defaults and roofs erased and brought back, pages drawn again from the
 // ones before equal the page whose 2D view is drawn from nothing.
