@@ -2146,6 +2146,10 @@ bool start_laying(HDC dc, const V3D_SECTLIST* laid, int op, NodeLaying& laying)
     return true;
 }
 
+// Lays the node start_laying took to change, as calculate_panels does
+// after it, on the caller's thread.
+void lay_taken(HDC dc, int op, NodeLaying& laying);
+
 // The seams of a node laid on any thread (lay_view3d_seams of several): its
 // laying, what laying it leaves to keep and the messages it raised.
 struct SeamsLaid {
@@ -2210,16 +2214,22 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
     }
     // The checks on this thread, node by node (their messages shown after
     // those of the nodes before); the layings on several, but for those of
-    // nodes that may not be laid on any thread, laid here.
+    // nodes that may not be laid on any thread, laid here. Only a node to
+    // be laid is asked whether it may be.
     std::vector<SeamsLaid> jobs(nodes.size());
     std::vector<SeamsLaid*> to_lay;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         DeferredMessages deferred;
-        if (!may_lay_ahead(*nodes[i].first))
-            lay_view3d_seams(*nodes[i].first, nodes[i].second);
-        else if (const SeamCopiesKept scope(nodes[i].second);
-                 start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, jobs[i].laying))
-            to_lay.push_back(&jobs[i]);
+        NodeLaying& laying = jobs[i].laying;
+        if (const SeamCopiesKept scope(nodes[i].second);
+            start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, laying)) {
+            if (may_lay_ahead(*laying.node)) {
+                to_lay.push_back(&jobs[i]);
+            } else {
+                lay_taken(nullptr, PANEL_OP_VIEW3D, laying);
+                laying.node = nullptr;
+            }
+        }
         jobs[i].before = deferred.take();
     }
     index_bsp_copies();
@@ -2450,11 +2460,10 @@ void PanelCounts::count(const V3D_SECTLIST& node)
     add_substrate_quantities(coverage_node_to_change(node));
 }
 
-void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
+namespace {
+
+void lay_taken(HDC dc, int op, NodeLaying& laying)
 {
-    NodeLaying laying;
-    if (!start_laying(dc, laid, op, laying))
-        return;
     V3D_SECTLIST* node = laying.node;
     const INF_REC& inf = laying.inf;
     const int colour = laying.colour;
@@ -2509,6 +2518,15 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
         return;
     }
     sum_plane_areas(*node);
+}
+
+}  // namespace
+
+void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
+{
+    NodeLaying laying;
+    if (start_laying(dc, laid, op, laying))
+        lay_taken(dc, op, laying);
 }
 
 void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT& axis, int op,
