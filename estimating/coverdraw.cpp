@@ -2219,14 +2219,22 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         };
         std::vector<std::size_t> drawn;
         if (whole) {
-            // The pixels are taken (the sections drawn twice) by a drawing
-            // in the context of the one before: a view that moves at every
-            // drawing is drawn once each time.
+            // The pixels are taken as the sections are drawn, marked and
+            // read within the sections' boxes only (their drawings write no
+            // pixel outside them), so that the next drawing in this context
+            // draws only what changed. Where a taking found them depending
+            // on what lay below (drawn twice), the context is drawn once
+            // and the next drawing in the context that follows takes them.
             kept.layer.reset();
+            const bool after_plain = kept.plain && kept.context != context;
             if (kept.context != context)
                 kept.plain = false;
-            if (sound && !kept.plain && kept.context == context) {
-                kept.layer = gdi_take_ink_layer(dc, draw_again);
+            if (sound && !kept.plain && !after_plain) {
+                RECT area{0, 0, 0, 0};
+                for (const QuoteViewSection& v : now)
+                    if (v.node)
+                        UnionRect(&area, &area, &v.box);
+                kept.layer = gdi_take_ink_layer_in(dc, area, draw_again);
                 kept.plain = !kept.layer;
             } else {
                 draw();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -740,6 +741,9 @@ struct KeptLayout {
     std::uint64_t serial = 0;
     std::string key;
     std::size_t head = 0;  // the bytes of the key written before the node's own
+    // Those bytes, shared by the layouts laid with the same (see
+    // shared_layout_head): checked without reading the key.
+    std::shared_ptr<const std::string> head_key;
     // The node as the layout or its last replay left it: its stamp, the
     // count of the list's changes and the first of each of its plane lists
     // then (see laid_as_left).
@@ -971,14 +975,13 @@ void write_layout_head(Sink& key, int op, const INF_REC& inf, int colour)
     key.bytes(defaults, sizeof defaults);
 }
 
-// Everything the plan drawing of the node's layout is made from. The
+// What of the node the plan drawing of its layout is made from. The
 // offset planes' marks and cut lines are left out for planar nodes: their
 // layout clears them before it starts.
 template <class Sink>
-void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+void write_layout_node(Sink& key, const V3D_SECTLIST& node)
 {
     const bool planar = node.kind == SK_REGULAR || node.kind == SK_DORMER;
-    write_layout_head(key, op, inf, colour);
     put_key(key, node.owner);
     put_key(key, node.kind);
     key.bytes(node.name.c_str(), node.name.size() + 1);
@@ -1015,6 +1018,15 @@ void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC
             }
 }
 
+// Everything the plan drawing of the node's layout is made from: the head,
+// then the node's part.
+template <class Sink>
+void write_layout_key(Sink& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
+{
+    write_layout_head(key, op, inf, colour);
+    write_layout_node(key, node);
+}
+
 // Writes the node's layout key into key, in room of the key's size (the
 // room key had is used again).
 void make_layout_key(std::string& key, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
@@ -1027,6 +1039,15 @@ bool layout_key_is(const std::string& kept, const V3D_SECTLIST& node, int op, co
 {
     KeyCheck sink{kept};
     write_layout_key(sink, node, op, inf, colour);
+    return sink.matched();
+}
+
+// Whether the node is as the kept layout's key has it (the key's part
+// after its head).
+bool node_key_is(const std::string& kept, std::size_t head, const V3D_SECTLIST& node)
+{
+    KeyCheck sink{kept, head};
+    write_layout_node(sink, node);
     return sink.matched();
 }
 
@@ -1048,6 +1069,26 @@ bool left_as_noted(const KeptLayout& kept, const V3D_SECTLIST& node)
            first_of(node.planes) == kept.first_plane && first_of(node.offset_planes) == kept.first_offset;
 }
 
+// The head of a kept layout's key, kept once for all the layouts laid with
+// the same scale, units, defaults and colour (most of them share one): its
+// check reads what the checks before it read, not the layout's own key.
+std::shared_ptr<const std::string> shared_layout_head(std::string_view head)
+{
+    static std::unordered_map<std::string, std::shared_ptr<const std::string>> heads;
+    static std::size_t pruned_at = 0;
+    std::string bytes(head);
+    if (const auto found = heads.find(bytes); found != heads.end())
+        return found->second;
+    // The heads no kept layout holds any more are let go now and then.
+    if (heads.size() > 2 * pruned_at + 64) {
+        std::erase_if(heads, [](const auto& h) { return h.second.use_count() == 1; });
+        pruned_at = heads.size();
+    }
+    auto shared = std::make_shared<const std::string>(bytes);
+    heads.emplace(std::move(bytes), shared);
+    return shared;
+}
+
 // Whether the node is still as the kept layout left it (nothing took it to
 // change since: its stamp and the list's count of changes are those noted)
 // and is laid from the same scale, units, defaults and colour: then the
@@ -1055,11 +1096,11 @@ bool left_as_noted(const KeptLayout& kept, const V3D_SECTLIST& node)
 // holds what laying it again would leave.
 bool laid_as_left(const KeptLayout& kept, const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour)
 {
-    if (!left_as_noted(kept, node))
+    if (!left_as_noted(kept, node) || !kept.head_key)
         return false;
-    KeyCheck sink{kept.key};
+    KeyCheck sink{*kept.head_key};
     write_layout_head(sink, op, inf, colour);
-    return sink.same && sink.at == kept.head;
+    return sink.matched();
 }
 
 // On the screen, the solid lines one after the other of a kept drawing are
@@ -1146,6 +1187,8 @@ private:
 // and the replays drawn as the replay before drew them.
 std::size_t g_pen_steps_passed = 0;
 std::size_t g_drawn_replays = 0;
+// The kept layouts' keys start_laying compared in full.
+std::size_t g_keys_compared = 0;
 
 // What the pen steps of one replay on the screen left on the DC: for each
 // pen step's values, the pen and text colour the DC held after it. The
@@ -1480,6 +1523,7 @@ std::uint64_t kept_layout_drawing(const V3D_SECTLIST& node, int op)
 
 std::size_t kept_layout_pen_steps_passed() { return g_pen_steps_passed; }
 std::size_t kept_layout_replays_as_before() { return g_drawn_replays; }
+std::size_t kept_layout_keys_compared() { return g_keys_compared; }
 
 void forget_panel_layouts()
 {
@@ -1614,6 +1658,7 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
         KeySize head;
         write_layout_head(head, op, inf, colour);
         kept.head = head.at;
+        kept.head_key = shared_layout_head(std::string_view(kept.key).substr(0, std::min(kept.head, kept.key.size())));
         static std::uint64_t serials = 0;
         kept.serial = ++serials;
         note_left(all[LayoutSlot{&node, op}] = std::move(kept), node);
@@ -2046,6 +2091,7 @@ bool start_laying(HDC dc, const V3D_SECTLIST* laid, int op, NodeLaying& laying)
             int colour = DEFAULT_MATERIAL_COLOR;
             get_material_color(inf, colour);
             same = layout_key_is(found->second.key, *laid, op, inf, colour);
+            ++g_keys_compared;
         }
         if (same) {
             leave_as_laid(*laid, found->second, planar);
@@ -2078,7 +2124,9 @@ bool start_laying(HDC dc, const V3D_SECTLIST* laid, int op, NodeLaying& laying)
         (op == PANEL_OP_GRID || op == PANEL_OP_LENGTHS || op == PANEL_OP_VIEW3D) && !exportpanels_active();
     if (laying.keep && op != PANEL_OP_VIEW3D) {
         auto found = kept_layouts().find(LayoutSlot{laid, op});
-        if (found != kept_layouts().end() && layout_key_is(found->second.key, *laid, op, inf, colour)) {
+        const bool compared = found != kept_layouts().end();
+        g_keys_compared += compared;
+        if (compared && layout_key_is(found->second.key, *laid, op, inf, colour)) {
             replay_layout(dc, found->second.drawing, &found->second.screen);
             leave_as_laid(*laid, found->second, planar);
             return false;
@@ -2097,6 +2145,10 @@ bool start_laying(HDC dc, const V3D_SECTLIST* laid, int op, NodeLaying& laying)
     }
     return true;
 }
+
+// Lays the node start_laying took to change, as calculate_panels does
+// after it, on the caller's thread.
+void lay_taken(HDC dc, int op, NodeLaying& laying);
 
 // The seams of a node laid on any thread (lay_view3d_seams of several): its
 // laying, what laying it leaves to keep and the messages it raised.
@@ -2162,16 +2214,22 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
     }
     // The checks on this thread, node by node (their messages shown after
     // those of the nodes before); the layings on several, but for those of
-    // nodes that may not be laid on any thread, laid here.
+    // nodes that may not be laid on any thread, laid here. Only a node to
+    // be laid is asked whether it may be.
     std::vector<SeamsLaid> jobs(nodes.size());
     std::vector<SeamsLaid*> to_lay;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         DeferredMessages deferred;
-        if (!may_lay_ahead(*nodes[i].first))
-            lay_view3d_seams(*nodes[i].first, nodes[i].second);
-        else if (const SeamCopiesKept scope(nodes[i].second);
-                 start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, jobs[i].laying))
-            to_lay.push_back(&jobs[i]);
+        NodeLaying& laying = jobs[i].laying;
+        if (const SeamCopiesKept scope(nodes[i].second);
+            start_laying(nullptr, nodes[i].first, PANEL_OP_VIEW3D, laying)) {
+            if (may_lay_ahead(*laying.node)) {
+                to_lay.push_back(&jobs[i]);
+            } else {
+                lay_taken(nullptr, PANEL_OP_VIEW3D, laying);
+                laying.node = nullptr;
+            }
+        }
         jobs[i].before = deferred.take();
     }
     index_bsp_copies();
@@ -2185,6 +2243,72 @@ void lay_view3d_seams(const std::vector<std::pair<V3D_SECTLIST*, bool>>& nodes)
         for (const auto& show : job.messages)
             show();
         keep_laid(*job.laying.node, PANEL_OP_VIEW3D, job.laying.inf, job.laying.colour, std::move(job.laid), true);
+    }
+}
+
+namespace {
+
+// The newest stamp of the nodes note_kept_layouts_left looked at last, and
+// the list's count of changes then.
+std::uint64_t g_notes_looked_to = 0, g_notes_looked_at = 0;
+
+}  // namespace
+
+void note_kept_layouts_left()
+{
+    if (exportpanels_active())
+        return;
+    // A kept layout whose node was taken to change since it noted it (by
+    // a laying of another kind, the count or anything else).
+    struct ToNote {
+        const V3D_SECTLIST* node = nullptr;
+        KeptLayout* kept = nullptr;
+        bool here = false, holds = false;
+    };
+    std::vector<ToNote> to_note;
+    const std::uint64_t changes = coverage_changes();
+    // With the list's count as it was, only the nodes taken to change
+    // since (their stamps newer) may hold kept layouts noted no longer.
+    const bool every = changes != g_notes_looked_at;
+    std::uint64_t newest = g_notes_looked_to;
+    auto& all = kept_layouts();
+    for (const V3D_SECTLIST& node : coverage_list_read()) {
+        if (node.build_stamp == 0 || (!every && node.build_stamp <= g_notes_looked_to))
+            continue;
+        newest = std::max(newest, node.build_stamp);
+        for (int op : {PANEL_OP_GRID, PANEL_OP_LENGTHS, PANEL_OP_VIEW3D}) {
+            const auto found = all.find(LayoutSlot{&node, op});
+            if (found != all.end() && found->second.stamp != 0 && !left_as_noted(found->second, node))
+                to_note.push_back(ToNote{&node, &found->second, false, false});
+        }
+    }
+    g_notes_looked_to = newest;
+    g_notes_looked_at = changes;
+    // Whether each holds as start_laying would find it before it leaves
+    // the node as laid (what the layout is laid from besides the node, its
+    // key's head, is checked wherever it is drawn again), the node only
+    // read: on several threads, but for the nodes that may not be laid on
+    // any, checked here after.
+    auto check = [](ToNote& n) {
+        const bool planar = n.node->kind == SK_REGULAR || n.node->kind == SK_DORMER;
+        n.holds = !n.node->planes.empty() && node_key_is(n.kept->key, n.kept->head, *n.node) &&
+                  left_as_laid(*n.node, *n.kept, planar);
+    };
+    const std::size_t threads = to_note.size() < kMinNodesAhead
+                                    ? 1
+                                    : std::min(static_cast<std::size_t>(panel_layout_threads()),
+                                               to_note.size() / kNodesPerThread + 1);
+    run_jobs_on_threads(to_note.size(), threads, [&to_note, &check](std::size_t at) {
+        ToNote& n = to_note[at];
+        n.here = !may_lay_ahead(*n.node);
+        if (!n.here)
+            check(n);
+    });
+    for (ToNote& n : to_note) {
+        if (n.here)
+            check(n);
+        if (n.holds)
+            note_left(*n.kept, *n.node);
     }
 }
 
@@ -2336,11 +2460,10 @@ void PanelCounts::count(const V3D_SECTLIST& node)
     add_substrate_quantities(coverage_node_to_change(node));
 }
 
-void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
+namespace {
+
+void lay_taken(HDC dc, int op, NodeLaying& laying)
 {
-    NodeLaying laying;
-    if (!start_laying(dc, laid, op, laying))
-        return;
     V3D_SECTLIST* node = laying.node;
     const INF_REC& inf = laying.inf;
     const int colour = laying.colour;
@@ -2395,6 +2518,15 @@ void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
         return;
     }
     sum_plane_areas(*node);
+}
+
+}  // namespace
+
+void calculate_panels(HDC dc, const V3D_SECTLIST* laid, int op)
+{
+    NodeLaying laying;
+    if (start_laying(dc, laid, op, laying))
+        lay_taken(dc, op, laying);
 }
 
 void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT& axis, int op,

@@ -126,6 +126,16 @@ void set_panel_layout_threads(int threads);
 // drawing (another drawing, or the same one kept anew, has another), else
 // 0 (the node would be laid, or its layout's key compared).
 std::uint64_t kept_layout_drawing(const V3D_SECTLIST& node, int op);
+// How many kept drawings and seams the layings found their nodes taken to
+// change since they were noted, and compared their keys in full, so far.
+std::size_t kept_layout_keys_compared();
+// Notes each kept drawing (operations 4 and 5) and kept seams of the
+// nodes taken to change since the last call that left the node as it
+// was, as the node's next laying would find it (the same key, the marks
+// and areas it left): that laying then draws it again, or leaves the
+// seams, without looking through the node. The nodes are only read; the
+// keys are compared on several threads when there are many.
+void note_kept_layouts_left();
 // How many pen steps the kept drawings drawn again on the screen have
 // passed over so far: a step that would have left the screen's pen and
 // text colour as they were.

@@ -36,6 +36,7 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
+#include "platform/gdi/inklayer.h"
 #include "platform/gdi/surface.h"
 #include "platform/user.h"
 #include "platform/winspool.h"
@@ -890,6 +891,10 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     HPALETTE palette = nullptr, old_palette = nullptr;
     View3dAhead view3d_ahead;
     if (project_open()) {
+        // The 2D view keeps its pixels on the screen: the room their taking
+        // needs is made ready meanwhile, off the program's thread.
+        if (needs.view2d && on_screen)
+            gdi_ink_layer_ahead(dc);
         if (needs.view3d) {
             view3d_state().panel_view = 1;
             metaldata_to_view3d(0);
@@ -1018,6 +1023,12 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         view_window() = kept_view;
         set_outdev_kind(kept_outdev);
     }
+    // The page's layings took nodes to change after others were noted (the
+    // count after the 3D view's seams, the 2D view after the count): those
+    // kept layouts that still hold are noted again, with the plan's window
+    // back, so that the next page draws them again as laid.
+    if (project_open() && (needs.view2d || needs.view3d || needs.report))
+        note_kept_layouts_left();
     if (palette) {
         SelectPalette(dc, old_palette, FALSE);
         DeleteObject(palette);

@@ -910,6 +910,29 @@ bool gdi_retake_ink_layer_in(HDC hdc, InkLayer& layer, const RECT& area, const s
     return sound;
 }
 
+std::shared_ptr<InkLayer> gdi_take_ink_layer_in(HDC hdc, const RECT& area, const std::function<void()>& draw)
+{
+    const Surface* surface = own_surface(find_dc(hdc));
+    if (!surface || gdi_dc_drawing_key(hdc).empty()) {
+        gdi_draw_within(hdc, area, draw);
+        return nullptr;
+    }
+    // A layer with nothing written, taken again within the area: its ink
+    // is read only within the rows' stretches, all empty outside it.
+    std::shared_ptr<InkLayer> layer;
+    try {
+        layer = std::make_shared<InkLayer>();
+        layer->ink.size_to(surface->pixels.size());
+        layer->rows.assign(static_cast<std::size_t>(std::max(surface->height, 0)), {0, 0});
+    } catch (const std::bad_alloc&) {
+        gdi_draw_within(hdc, area, draw);
+        return nullptr;
+    }
+    layer->width = surface->width;
+    layer->height = surface->height;
+    return gdi_retake_ink_layer_in(hdc, *layer, area, draw) ? layer : nullptr;
+}
+
 long long gdi_ink_layer_pixels(const InkLayer& layer)
 {
     return static_cast<long long>(layer.width) * static_cast<long long>(layer.height);

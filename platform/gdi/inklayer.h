@@ -54,6 +54,12 @@ bool gdi_put_ink_layer_outside(HDC hdc, const gdi::InkLayer& layer, const std::v
 // surface is not (or no longer) of the layer's size: the layer then stands
 // for no drawing and is to be let go.
 bool gdi_retake_ink_layer_in(HDC hdc, gdi::InkLayer& layer, const RECT& area, const std::function<void()>& draw);
+// Runs `draw` within `area` (as gdi_draw_within does) and keeps the pixels
+// it wrote there, as gdi_take_ink_layer does, in a layer of the whole
+// surface that holds nothing outside the area: for a drawing that writes
+// nothing outside it, the layer gdi_take_ink_layer would take, with only
+// the area's pixels marked and read. Null as there.
+std::shared_ptr<gdi::InkLayer> gdi_take_ink_layer_in(HDC hdc, const RECT& area, const std::function<void()>& draw);
 // Makes the room a taking of ink on the DC's surface needs, where the
 // spare room of earlier takings is not enough, and has it made present on
 // a thread of its own (global_memory::make_present_behind); once for each

@@ -1174,6 +1174,105 @@ bool quote_page_from_nothing(int threads)
     return built;
 }
 
+// A page's layings take its nodes to change one after the other (the 3D
+// view's seams, the count, the 2D view), each leaving them as the layouts
+// kept before it left them: the page notes those again, and the next page
+// (a roof moved before it) compares the keys of the layouts of no node
+// but those built again. A change after
+// the first page or after the second (none, a roof moved, a corner of a
+// node moved in place, a node's area changed in place) leaves the third
+// page and its list those of a page drawn with nothing kept.
+TEST_F(RebuildChangedTest, APageNotesTheLayoutsItLeftAsTheyWereForTheNextPage)
+{
+    install_view3d_strip_hooks();
+    const std::vector<int> tops = roofs();
+    ASSERT_FALSE(tops.empty());
+    ViewBox view;
+    view.report = true;
+    // The first planar node, taken to change in place (the list's count of
+    // changes as it was).
+    auto planar = [] {
+        for (const V3D_SECTLIST& n : coverage_list_read())
+            if ((n.kind == SK_REGULAR || n.kind == SK_DORMER) && !n.offset_planes.empty())
+                return &coverage_node_to_change(n);
+        return static_cast<V3D_SECTLIST*>(nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"a roof moved",
+         [&] {
+             move_section(tops[0], 12.5, 0);
+             project_changed();
+         }},
+        {"a corner moved in place",
+         [&] {
+             V3D_SECTLIST* n = planar();
+             ASSERT_NE(n, nullptr);
+             n->offset_planes.front().polygon->vertices.back().y += 0.5;
+             n->results.clear();
+             // The planes' build the seams are laid after.
+             count_planes_build();
+         }},
+        {"an area changed in place",
+         [&] {
+             V3D_SECTLIST* n = planar();
+             ASSERT_NE(n, nullptr);
+             n->total_area += 1.0;
+         }},
+    };
+    set_panel_layout_threads(4);
+    for (const auto& c : changes) {
+        for (int after : {1, 2}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(after);
+            ASSERT_TRUE(quote_page_from_nothing(4));
+            // The first page counts every node.
+            for (V3D_SECTLIST& n : coverage_list())
+                n.results.clear();
+            std::vector<COLORREF> kept;
+            for (int page = 1; page <= 3; ++page) {
+                // A roof moved before each page after the first: the
+                // others' seams are laid again on the parts kept.
+                std::size_t built = 0;
+                if (page > 1) {
+                    std::uint64_t newest = 0;
+                    for (const V3D_SECTLIST& n : coverage_list_read())
+                        newest = std::max(newest, n.build_stamp);
+                    move_section(tops.back(), page == 2 ? 12.5 : -12.5, 0);
+                    project_changed();
+                    built = static_cast<std::size_t>(
+                        std::count_if(coverage_list_read().begin(), coverage_list_read().end(),
+                                      [newest](const V3D_SECTLIST& n) { return n.build_stamp > newest; }));
+                }
+                const std::size_t before = kept_layout_keys_compared();
+                kept = quote_page_pixels(view);
+                const std::size_t compared = kept_layout_keys_compared() - before;
+                // Only the kept drawings of nodes built again in their
+                // places are compared, unless the case changed another.
+                if (page > 1 && (page != after + 1 || std::strcmp(c.what, "nothing") == 0)) {
+                    EXPECT_LE(compared, built) << page;
+                }
+                if (page == after)
+                    c.make();
+            }
+            const std::string kept_list = list_bytes();
+            forget_panel_layouts();
+            free_bsp_tree();
+            forget_quote_scene_picture();
+            forget_quote_plan_picture();
+            const std::vector<COLORREF> fresh = quote_page_pixels(view);
+            EXPECT_TRUE(kept == fresh);
+            EXPECT_EQ(kept_list, list_bytes());
+        }
+    }
+    set_panel_layout_threads(0);
+    view3d_strip_hooks() = VIEW3D_STRIP_HOOKS{};
+    free_bsp_tree();
+}
+
 // The count of a quote page cuts the roofs' strips ahead on several
 // threads and the page's 2-D view takes them too: after each change (none,
 // a roof moved, every roof's defaults, the length units), the page
@@ -1342,10 +1441,11 @@ TEST_F(RebuildChangedTest, APagesThreeDViewDrawnBesideTheCountIsThePageOfOneThre
 
 // Pages drawn one after the other on one canvas (its DC kept, as the
 // editor's back buffer is not) find the DC as the page before found it: the
-// 2-D view leaves it as it found it, and keeps its pixels from the second
-// page on; the third page draws no section again and equals the page drawn
-// from nothing on a canvas of its own in the same state.
-TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
+// 2-D view leaves it as it found it, and keeps its pixels from the first
+// page on; the second and third pages draw no section again, and the third
+// equals the page drawn from nothing on a canvas of its own in the same
+// state.
+TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheFirstPageOn)
 {
     // The plan's line pens, as the program makes them at start-up.
     create_linepens();
@@ -1367,7 +1467,7 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
             pixels = quote_page_pixels(view, dc);
             EXPECT_TRUE(gdi_dc_drawing_key(dc, false) == state) << page;
             drawn = quote_plan_sections_drawn();
-            EXPECT_EQ(drawn == 0, page >= 2) << page;
+            EXPECT_EQ(drawn == 0, page >= 1) << page;
         }
         SelectObject(dc, old_pen);
         DeleteObject(pen);
@@ -1387,7 +1487,7 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheSecondPageOn)
 }
 
 // A quote page's 2D view of the grid keeps its pixels from one page to the
-// next (from the second page in the same view on) and draws again only
+// next (in the same view) and draws again only
 // where sections changed: after random moves of roofs, changes of their
 // defaults and roofs erased and brought back, pages drawn again from the
 // ones before equal the page whose 2D view is drawn from nothing.

@@ -198,6 +198,42 @@ TEST_F(InkLayer, InkTakenAgainInsideTheAreasThatDifferStandsForTheNewDrawing)
     EXPECT_FALSE(sound);
 }
 
+// Ink taken within an area (inside the DC, across its edges, none of it)
+// stands for the drawing limited to the area over any picture, and the
+// taking leaves the picture that drawing gives; a drawing that depends on
+// the pixels below is not kept.
+TEST_F(InkLayer, InkTakenWithinAnAreaStandsForTheDrawingLimitedToIt)
+{
+    const RECT part{100, 90, 160, 130};
+    const RECT areas[] = {{30, 20, 90, 70}, {-10, -10, 120, 100}, {150, 100, 260, 200}, {70, 70, 70, 90}};
+    for (const RECT& area : areas) {
+        const std::string what = std::to_string(area.left) + "," + std::to_string(area.top);
+        auto within_over = [&](int k) {
+            below(k);
+            gdi_draw_within(dc_, area, [&] { draw(1, part); });
+            return surface_->pixels;
+        };
+        const std::vector<std::uint32_t> want0 = within_over(0);
+        below(0);
+        const std::shared_ptr<gdi::InkLayer> layer = gdi_take_ink_layer_in(dc_, area, [&] { draw(1, part); });
+        ASSERT_TRUE(layer) << what;
+        EXPECT_EQ(surface_->pixels, want0) << what;
+        for (int k = 1; k < 4; ++k) {
+            const std::vector<std::uint32_t> want = within_over(k);
+            below(k);
+            ASSERT_TRUE(gdi_put_ink_layer(dc_, *layer));
+            EXPECT_EQ(surface_->pixels, want) << what << " over " << k;
+        }
+    }
+    below(5);
+    const auto xored = gdi_take_ink_layer_in(dc_, areas[1], [&] {
+        SetROP2(dc_, R2_XORPEN);
+        draw(1, part);
+        SetROP2(dc_, R2_COPYPEN);
+    });
+    EXPECT_FALSE(xored);
+}
+
 // Ink taken whole, on surfaces whose rows are not all of whole groups of
 // pixels and on one as large as a view, and taken again in the room the
 // ink before left: it stands for
