@@ -851,17 +851,17 @@ thread_local LayoutDrawing* g_recording = nullptr;
 // recorded, not drawn.
 thread_local bool t_record_only = false;
 
-// Where a layout's key goes: written into room made for it (from its
-// start, never past its end), or checked against a key kept (matching
-// while every byte so far is the kept one's).
-struct KeyFill {
-    char* at;
-    char* end;
+// Where a layout's key goes: written into room (grown as it fills, kept
+// at its largest), or checked against a key kept (matching while every
+// byte so far is the kept one's).
+struct KeyWrite {
+    std::string& room;
+    std::size_t at = 0;
     void bytes(const void* data, std::size_t size)
     {
-        if (size > static_cast<std::size_t>(end - at))
-            size = static_cast<std::size_t>(end - at);
-        std::memcpy(at, data, size);
+        if (room.size() - at < size)
+            room.resize(std::max(2 * room.size(), at + size));
+        std::memcpy(room.data() + at, data, size);
         at += size;
     }
 };
@@ -880,23 +880,17 @@ struct KeySize {
     std::size_t at = 0;
     void bytes(const void*, std::size_t size) { at += size; }
 };
-// Whether the sink only counts the bytes (what they hold need not be
-// worked out).
-template <class Sink>
-constexpr bool sizes_only = std::is_same_v<Sink, KeySize>;
 // Writes a key (write(sink) writes it into any sink) into key, in room of
-// the key's size (the room key had is used again), field by field in
-// place.
+// the key's size (the room key had is used again): written once, field by
+// field, into room kept on this thread (a key is written at a time on
+// each), then copied.
 template <class Write>
 void make_key(std::string& key, Write&& write)
 {
-    KeySize size;
-    write(size);
-    key.clear();
-    key.resize(size.at);
-    KeyFill sink{key.data(), key.data() + key.size()};
+    thread_local std::string room;
+    KeyWrite sink{room};
     write(sink);
-    key.resize(static_cast<std::size_t>(sink.at - key.data()));
+    key.assign(room.data(), sink.at);
 }
 
 template <class Sink, class T>
@@ -931,12 +925,8 @@ void key_planes(Sink& key, const PlaneList& planes, bool with_marks, const Plane
         put_key(key, p.sequence);
         put_key(key, p.sequence_index);
         put_key(key, p.normal);
-        if constexpr (sizes_only<Sink>) {
-            key.bytes(nullptr, 2 * sizeof(decltype(index(p.group_prev))));
-        } else {
-            put_key(key, index(p.group_prev));
-            put_key(key, index(p.group_next));
-        }
+        put_key(key, index(p.group_prev));
+        put_key(key, index(p.group_next));
         const std::size_t count = p.polygon ? p.polygon->vertices.size() : 0;
         put_key(key, count);
         if (count)
@@ -999,23 +989,17 @@ void write_layout_node(Sink& key, const V3D_SECTLIST& node)
     // each thread).
     thread_local PlaneNumbers number;
     number.clear();
-    if constexpr (!sizes_only<Sink>) {
-        for (const PlaneList* list : {&node.planes, &node.offset_planes})
-            for (const V3D_POLYLIST& p : *list)
-                number.emplace_back(&p, static_cast<long>(number.size()));
-        std::sort(number.begin(), number.end(),
-                  [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
-    }
+    for (const PlaneList* list : {&node.planes, &node.offset_planes})
+        for (const V3D_POLYLIST& p : *list)
+            number.emplace_back(&p, static_cast<long>(number.size()));
+    std::sort(number.begin(), number.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
     key_planes(key, node.planes, true, number);
     key_planes(key, node.offset_planes, !planar, number);
     if (planar)
         for (const V3D_POLYLIST& p : node.offset_planes)
-            if (p.polygon && is_flat_plane(&p)) {
-                if constexpr (sizes_only<Sink>)
-                    key.bytes(nullptr, sizeof(decltype(level_reference(node, p))));
-                else
-                    put_key(key, level_reference(node, p));
-            }
+            if (p.polygon && is_flat_plane(&p))
+                put_key(key, level_reference(node, p));
 }
 
 // Everything the plan drawing of the node's layout is made from: the head,

@@ -101,7 +101,11 @@ CutlineList make_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V
     int axis = (lx > ly && lx > lz) ? 0 : (ly >= lx && lz < ly) ? 1 : 2;
     auto in_band = [k](double v) { return v > k - EPS && v < k + EPS; };
 
-    std::vector<V3D_POINT> pts;
+    // The crossings, in room kept on this thread: a plan's layouts and
+    // labels cut planes by the thousand, a few points each.
+    thread_local std::vector<V3D_POINT> room;
+    std::vector<V3D_POINT>& pts = room;
+    pts.clear();
     for (int i = 0; i < cnt; ++i) {
         int j = (i + 1) % cnt;
         const V3D_POINT& vi = poly[i];

@@ -58,11 +58,25 @@ void global_memory::keep_thread_heap_in_huge_pages()
     const std::lock_guard<std::mutex> lock(guard);
     if (given.count(base))
         return;
-    // Only a mapping of the heap's own layout is advised: one starting at
-    // the base and ending within the heap's size.
+    // Only the heap's own range is advised, where the mapping holding the
+    // probe holds its base: the heap's mapping, which starts there, or one
+    // the kernel made of it and the heap of another thread lying just below
+    // (heaps side by side, their mappings alike, are one mapping).
     std::uintptr_t from = 0, to = 0;
-    if (!mapping_holding(at, from, to) || from != base || to - from > kThreadHeap)
+    if (!mapping_holding(at, from, to) || from > base)
         return;
-    if (::madvise(reinterpret_cast<void*>(base), kThreadHeap, MADV_HUGEPAGE) == 0)
-        given.insert(base);
+    if (::madvise(reinterpret_cast<void*>(base), kThreadHeap, MADV_HUGEPAGE) != 0)
+        return;
+    given.insert(base);
+    // The heap's first blocks (the probe's, the C library's own) were
+    // written before the advice, in small pages: the rest of the first huge
+    // page's range would fault in a small page at a time, each first touch
+    // dear. That range is made one huge page now, its blocks kept (where
+    // the kernel cannot, it stays as it is).
+#ifndef MADV_COLLAPSE
+    constexpr int MADV_COLLAPSE = 25;
+#endif
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (to - base >= kHugePage)
+        ::madvise(reinterpret_cast<void*>(base), kHugePage, MADV_COLLAPSE);
 }

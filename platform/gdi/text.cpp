@@ -10,9 +10,12 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <strings.h>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/spans.h"
@@ -318,34 +321,75 @@ TurnedRun make_turned_run(const FontFace& face, const LOGFONTA& lf, const Layout
     return run;
 }
 
+// What a turned run is made from: the face, the angle, the alignment
+// offsets, underline and strike-out, the advances and the text. A key
+// kept owns its advances and text; one looked up views the layout's.
+template <class Advances, class Text>
+struct TurnedKeyOf {
+    const FontFace* face = nullptr;
+    long esc = 0;
+    int ox = 0, oy = 0;
+    BYTE underline = 0, strikeout = 0;
+    Advances advances;
+    Text text;
+};
+using TurnedKey = TurnedKeyOf<std::vector<int>, std::string>;
+using TurnedKeyView = TurnedKeyOf<std::span<const int>, std::string_view>;
+
+struct TurnedKeyHash {
+    using is_transparent = void;
+    template <class A, class T>
+    std::size_t operator()(const TurnedKeyOf<A, T>& k) const
+    {
+        std::size_t h = std::hash<std::string_view>()(std::string_view(k.text));
+        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<const FontFace*>()(k.face));
+        mix(static_cast<std::size_t>(k.esc));
+        mix(static_cast<std::size_t>(static_cast<std::uint32_t>(k.ox)) << 32 | static_cast<std::uint32_t>(k.oy));
+        mix(static_cast<std::size_t>(k.underline) << 8 | k.strikeout);
+        for (int a : k.advances)
+            mix(static_cast<std::uint32_t>(a));
+        return h;
+    }
+};
+struct TurnedKeyEqual {
+    using is_transparent = void;
+    template <class A1, class T1, class A2, class T2>
+    bool operator()(const TurnedKeyOf<A1, T1>& a, const TurnedKeyOf<A2, T2>& b) const
+    {
+        return a.face == b.face && a.esc == b.esc && a.ox == b.ox && a.oy == b.oy && a.underline == b.underline &&
+               a.strikeout == b.strikeout && std::string_view(a.text) == std::string_view(b.text) &&
+               std::ranges::equal(a.advances, b.advances);
+    }
+};
+
 // The turned runs drawn last, by face, text, advances, angle and alignment:
-// a plan's labels are drawn again at every redraw.
+// a plan's labels are drawn again at every redraw. A plan's labels come in
+// runs of the same text at the same angle (a layout's panel lengths), so
+// the run found last is looked at first.
 const TurnedRun& turned_run(const Font& font, const Layout& l, long esc, const TurnedFrame& f)
 {
-    static std::unordered_map<std::string, TurnedRun> kept;
+    static std::unordered_map<TurnedKey, TurnedRun, TurnedKeyHash, TurnedKeyEqual> kept;
+    static const std::pair<const TurnedKey, TurnedRun>* last = nullptr;
     constexpr std::size_t kKept = 2048;
     const FontFace& face = font.resolve();
-    static std::string key;  // its room is kept
-    key.clear();
-    auto put = [](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    const FontFace* face_id = &face;
-    put(face_id);
-    put(esc);
-    put(f.ox);
-    put(f.oy);
-    put(font.lf.lfUnderline);
-    put(font.lf.lfStrikeOut);
-    for (int a : l.advances)
-        put(a);
-    key += l.text;
+    const TurnedKeyView key{&face, esc, f.ox, f.oy, font.lf.lfUnderline, font.lf.lfStrikeOut,
+                            std::span<const int>(l.advances), l.text};
+    if (last && TurnedKeyEqual()(last->first, key))
+        return last->second;
     auto it = kept.find(key);
-    if (it != kept.end())
-        return it->second;
-    if (kept.size() >= kKept)
-        kept.clear();
-    TurnedRun run = make_turned_run(face, font.lf, l, f);
-    run.face = font.face;
-    return kept.emplace(key, std::move(run)).first->second;
+    if (it == kept.end()) {
+        if (kept.size() >= kKept)
+            kept.clear();
+        TurnedRun run = make_turned_run(face, font.lf, l, f);
+        run.face = font.face;
+        it = kept.emplace(TurnedKey{key.face, key.esc, key.ox, key.oy, key.underline, key.strikeout,
+                                    std::vector<int>(l.advances), std::string(l.text)},
+                          std::move(run))
+                 .first;
+    }
+    last = &*it;
+    return it->second;
 }
 
 // Texts whose cells outnumber this are laid onto the surface only where

@@ -240,6 +240,52 @@ TEST_F(TextTest, TextIsCutOnlyByTheEdgesTheClipAndTheRectanglesLeftOut)
     }
 }
 
+// A turned text drawn right after another that differs from it in one
+// thing (its text, advances, angle, alignment or underline) has its own
+// pixels, the ones it has drawn after something else, in either order.
+TEST_F(TextTest, TurnedTextDrawnAfterAnotherKeepsItsOwnPixels)
+{
+    struct Text {
+        const char* text;
+        int escapement;
+        bool underline;
+        UINT align;
+        INT advance;  // 0: the font's
+    };
+    const Text base{"Wg1", 300, false, TA_LEFT | TA_TOP, 0};
+    const Text others[] = {
+        {"Wg2", 300, false, TA_LEFT | TA_TOP, 0},
+        {"Wg1", 310, false, TA_LEFT | TA_TOP, 0},
+        {"Wg1", 300, true, TA_LEFT | TA_TOP, 0},
+        {"Wg1", 300, false, TA_CENTER | TA_BASELINE, 0},
+        {"Wg1", 300, false, TA_LEFT | TA_TOP, 11},
+    };
+    auto draw = [&](const Text& t) {
+        HFONT font = CreateFontA(14, 7, t.escapement, t.escapement, FW_NORMAL, 0, t.underline ? 1 : 0, 0, ANSI_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                 "MS Sans Serif");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetTextAlign(dc, t.align);
+        const INT dx[3] = {t.advance, t.advance, t.advance};
+        fill(0xFFFFFF);
+        ExtTextOutA(dc, 24, 20, 0, nullptr, t.text, 3, t.advance ? dx : nullptr);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        return pixels();
+    };
+    const Text apart{"zz", 0, false, TA_LEFT | TA_TOP, 0};
+    for (const Text& other : others) {
+        for (const auto& [first, second] : {std::pair{base, other}, std::pair{other, base}}) {
+            draw(apart);
+            const auto alone = draw(second);
+            const auto before = draw(first);
+            ASSERT_NE(before, alone) << first.text << " " << second.text;
+            EXPECT_EQ(draw(second), alone) << second.text << " after " << first.text << ", escapement "
+                                           << second.escapement << ", advance " << second.advance;
+        }
+    }
+}
+
 // Turned text costs what it inks: a line of blanks as wide as a street
 // draws in no time, and a letter larger than the surface is worked out
 // where the surface shows it, its ink the same whether or not an opaque

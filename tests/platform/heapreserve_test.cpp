@@ -2,25 +2,29 @@
 // the heap's reserve, in memory the kernel backs with huge pages.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/heapreserve.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
 struct Mapping {
     std::string name;
-    bool huge = false;  // advised for huge pages
+    bool huge = false;              // advised for huge pages
+    unsigned long huge_held_kb = 0;  // held in huge pages
 };
 
 // The mapping of /proc/self/smaps holding the address.
@@ -40,6 +44,8 @@ Mapping mapping_of(const void* address)
                 found.name = name;
             continue;
         }
+        if (inside && line.rfind("AnonHugePages:", 0) == 0)
+            found.huge_held_kb = std::strtoul(line.c_str() + 14, nullptr, 10);
         if (inside && line.rfind("VmFlags:", 0) == 0) {
             found.huge = line.find(" hg") != std::string::npos;
             return found;
@@ -121,6 +127,61 @@ TEST(HeapReserve, TheHeapGrownPastItsReserveTakesHugePagesWhenAsked)
         GTEST_SKIP() << "the kernel has no transparent huge pages";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(heap_growth_takes_huge_pages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Whether the blocks of workers alive at once, each with a heap of its own
+// (heaps side by side mostly, which the kernel maps as one), all lie in
+// memory advised for huge pages once their threads asked; and whether a
+// worker's first blocks, written before it asked, lie in a huge page by then
+// (where the kernel can make one of the pages already written).
+bool side_by_side_heaps_take_huge_pages(bool collapse)
+{
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    constexpr int kWorkers = 8;
+    std::vector<Mapping> blocks(kWorkers), firsts(kWorkers);
+    std::mutex guard;
+    std::condition_variable all_asked;
+    int asked = 0;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i)
+        workers.emplace_back([&, i] {
+            // Each takes a heap of its own: none ends before all have asked.
+            const std::unique_ptr<char[]> first(new char[64]);
+            global_memory::keep_thread_heap_in_huge_pages();
+            std::vector<unsigned char> block(std::size_t{1} << 20);
+            firsts[static_cast<std::size_t>(i)] = mapping_of(first.get());
+            blocks[static_cast<std::size_t>(i)] = mapping_of(block.data() + block.size() / 2);
+            std::unique_lock<std::mutex> lock(guard);
+            if (++asked == kWorkers)
+                all_asked.notify_all();
+            all_asked.wait(lock, [&] { return asked == kWorkers; });
+        });
+    for (std::thread& t : workers)
+        t.join();
+    for (int i = 0; i < kWorkers; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (!blocks[at].huge || !blocks[at].name.empty() || !firsts[at].huge)
+            return false;
+        if (collapse && firsts[at].huge_held_kb < 2048)
+            return false;
+    }
+    return true;
+}
+
+TEST(HeapReserve, WorkerHeapsSideBySideTakeHugePagesFromTheirFirstBlocks)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    // Whether the kernel makes huge pages of pages already written.
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void* room = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(room, MAP_FAILED);
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(room) + kHuge - 1) & ~(kHuge - 1));
+    aligned[0] = 1;
+    const bool collapse = madvise(aligned, kHuge, 25 /* MADV_COLLAPSE */) == 0;
+    munmap(room, 2 * kHuge);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(side_by_side_heaps_take_huge_pages(collapse) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HeapReserve, AWorkerThreadsHeapTakesHugePagesWhenItAsks)
