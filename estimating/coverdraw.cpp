@@ -33,6 +33,7 @@
 #include "geometry/conventions.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
+#include "geometry/roofstore.h"
 #include "geometry/planecut.h"
 #include "materials/covername.h"
 #include "materials/details.h"
@@ -43,6 +44,7 @@
 #include "materials/tileshingle.h"
 #include "model/dirs.h"
 #include "model/gdiobjects.h"
+#include "model/jobthreads.h"
 #include "model/message.h"
 #include "model/namelist.h"
 #include "model/points.h"
@@ -1129,7 +1131,6 @@ struct KeptDrawing {
     std::uint64_t drawings = 0;
     // Room for the drawing under way, by section number (kept for the next).
     std::vector<SectionNow> now;
-    std::string inputs;  // a section's inputs read
     // A quote page's 2D view kept as its pixels (see KeptQuoteView).
     KeptQuoteView quote;
 
@@ -1173,6 +1174,9 @@ std::size_t g_nodes_read = 0;
 // The dimmed outlines the last full drawing took from kept outline records.
 std::size_t g_outlines_taken = 0;
 bool g_keeping = true;
+// The threads a drawing reads its sections on at most (0: as many as the
+// roofs are built on).
+int g_reading_threads = 0;
 
 KeptDrawing& kept_drawing()
 {
@@ -1462,31 +1466,36 @@ public:
                             std::memcmp(k->inputs.data() + size + 1, rec.name, name_size) == 0 &&
                             section_inputs_hold_record_and_defaults(*sect, k->inputs.data());
         }
-        if (!n.inputs_same) {
-            std::string& inputs = kept_drawing().inputs;
-            inputs.clear();
-            // Made in one piece (a section drawn first after opening takes
-            // new memory for it).
-            inputs.reserve((sect ? section_inputs_size(*sect) : 0) + 1 + name_size);
-            if (sect)
-                append_section_inputs(*sect, inputs);
-            inputs.push_back('\0');
-            inputs.append(rec.name, name_size);
-            n.inputs_same = k && k->inputs == inputs;
-            if (!n.inputs_same)
-                std::swap(n.inputs, inputs);
-        }
+        // The section's inputs and its node's key are read after every
+        // section was prepared (see read_sections).
+        Reading r;
+        r.number = number;
+        r.sect = sect;
+        r.kept = k;
+        std::memcpy(r.name.data(), rec.name, name_size);
+        r.name_size = name_size;
+        r.inputs = !n.inputs_same;
+        if (r.inputs && sect)
+            // (The section's defaults, packed when first asked for, are
+            // packed here: the readings then only read them.)
+            packed_inf_rec(sect->rec.info_index);
         n.roof = roof_of(rec);
         selection_key(n, in_current, selected, in_plan);
         n.stamp = node ? node->build_stamp : 0;
         n.changes = coverage_changes();
         if (k && n.stamp != 0 && k->node == node && k->stamp == n.stamp && k->changes == n.changes) {
             n.node_same = n.bulk_same = true;
-            return;
+        } else if (node && !node->planes_key.made) {
+            // A node the rebuild did not key is keyed here (its planes key
+            // asks the store about its planes' sections).
+            BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
+            key_node(n.key, bulk, node);
+            n.bulk_same = bulk.same();
+        } else {
+            r.node = true;
         }
-        BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
-        key_node(n.key, bulk, node);
-        n.bulk_same = bulk.same();
+        if (r.inputs || r.node)
+            readings_.push_back(r);
     }
 
     // After every section was prepared: which are drawn again.
@@ -1494,6 +1503,7 @@ public:
     {
         if (!on_)
             return;
+        read_sections();
         std::vector<KeptSection>& kept = kept_;
         if (kept.size() < now_.size())
             kept.resize(now_.size());
@@ -1668,6 +1678,55 @@ public:
     void cleared() { cleared_ = true; }
 
 private:
+    // What is left to read of a section prepared: its inputs (unless they
+    // were found to be the kept ones) and its node's key and bulk (unless
+    // its stamps tell they are the kept ones).
+    struct Reading {
+        std::size_t number = 0;
+        const SECT_NODE* sect = nullptr;
+        const KeptSection* kept = nullptr;
+        std::array<char, sizeof SECT_REC::name> name{};
+        std::size_t name_size = 0;
+        bool inputs = false, node = false;
+    };
+
+    // Reads what the sections prepared left to read. Each reading touches
+    // its own section's room alone and only reads the store, the nodes
+    // and the kept sections (nothing else runs meanwhile): a drawing of
+    // many sections reads them on several threads, with the results of a
+    // reading on one.
+    void read_sections()
+    {
+        auto read = [this](std::size_t at) {
+            const Reading& r = readings_[at];
+            SectionNow& n = now_[r.number];
+            if (r.inputs) {
+                std::string& inputs = n.inputs;
+                inputs.clear();
+                // Made in one piece (a section drawn first after opening
+                // takes new memory for it).
+                inputs.reserve((r.sect ? section_inputs_size(*r.sect) : 0) + 1 + r.name_size);
+                if (r.sect)
+                    append_section_inputs(*r.sect, inputs);
+                inputs.push_back('\0');
+                inputs.append(r.name.data(), r.name_size);
+                n.inputs_same = r.kept && r.kept->inputs == inputs;
+                if (n.inputs_same)
+                    inputs.clear();
+            }
+            if (r.node) {
+                BulkSink bulk(n.bulk, r.kept ? &r.kept->bulk : nullptr);
+                key_node(n.key, bulk, n.node);
+                n.bulk_same = bulk.same();
+            }
+        };
+        constexpr std::size_t SECTIONS_PER_THREAD = 16;
+        const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
+        run_jobs_on_kept_threads(readings_.size(),
+                                 std::min(static_cast<std::size_t>(most), readings_.size() / SECTIONS_PER_THREAD),
+                                 read);
+        readings_.clear();
+    }
 
     SectionNow* now_of(const SECT_REC& rec) const
     {
@@ -1795,6 +1854,7 @@ private:
     DcState state_;
     std::vector<SectionNow>& now_;
     std::vector<KeptSection>& kept_;
+    std::vector<Reading> readings_;
 
     static std::vector<KeptSection>& no_sections()
     {
@@ -1891,6 +1951,7 @@ std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }
 std::size_t plan_node_index_reused() { return NodesByName::reused(); }
+void set_plan_reading_threads(int threads) { g_reading_threads = threads; }
 void set_plan_record_keeping(int on)
 {
     g_keeping = on != 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -61,3 +62,18 @@ void run_jobs_beside(std::size_t count, std::size_t threads, Work&& work, Beside
     const std::size_t helpers = threads < 2 ? 0 : std::min(threads - 1, count);
     job_threads::run(count, helpers, work, beside);
 }
+
+// The same jobs on helpers kept from one call to the next: started by the
+// first call that asks for them and then left waiting for the next, so that
+// work that comes at every drawing, in jobs of a few microseconds, does not
+// pay for starting threads each time (which costs the caller a few tenths
+// of a millisecond a thread). Up to `threads` threads (the caller's among
+// them; none started for a job or a thread alone); the jobs as
+// run_jobs_on_threads runs them. Called from one thread at a time. A child
+// forked from the program, which has no helpers, starts its own.
+void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
+// Starts the helpers of run_jobs_on_kept_threads for up to `threads`
+// threads ahead, from a thread of its own: the first call that asks for
+// them then finds them started (or waits for them to be), and the caller
+// here pays for starting one thread only.
+void start_kept_threads_ahead(std::size_t threads);

@@ -205,8 +205,11 @@ inline std::uint64_t hash_in(std::uint64_t h, std::string_view text)
         h = hash_in(h, v);
     }
     if (i < text.size()) {
+        // The last bytes as one word, the first lowest (as copied on a
+        // little-endian machine), put together without going through memory.
         std::uint64_t v = 0;
-        std::memcpy(&v, text.data() + i, text.size() - i);
+        for (std::size_t j = i; j < text.size(); ++j)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[j])) << (8 * (j - i));
         h = hash_in(h, v);
     }
     return h;
@@ -217,11 +220,28 @@ inline std::uint64_t run_seed(HPEN pen)
     return hash_in(std::uint64_t{0x52554E}, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pen)));
 }
 
+// Several words taken in at once: each mixed on its own by a multiplier of
+// its place, their mixes summed and the sum taken in as one word. The
+// mixes wait on nothing but their words: a run's hash waits on one step
+// for each line it takes in, not on one for each end's coordinate.
+template <std::size_t N>
+inline std::uint64_t hash_words(std::uint64_t h, const std::array<std::uint64_t, N>& words)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        std::uint64_t v = words[i] * (0x9E3779B97F4A7C15ull * (2 * i + 1));
+        v ^= v >> 31;
+        v *= 0xD6E8FEB86659FD93ull;
+        sum += v ^ (v >> 32);
+    }
+    return hash_in(h, sum);
+}
+
 inline std::uint64_t line_in(std::uint64_t h, const std::array<double, 4>& e)
 {
-    for (double v : e)
-        h = hash_in(h, v);
-    return h;
+    std::array<std::uint64_t, 4> words;
+    std::memcpy(words.data(), e.data(), sizeof words);
+    return hash_words(h, words);
 }
 
 // A run of lines' pixels as the last replay worked them out: valid while

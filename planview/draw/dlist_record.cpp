@@ -192,15 +192,26 @@ EXTENT figure_extent(const FIGURE& f)
 
 std::uint64_t figure_hash(const FIGURE& f, std::string_view text)
 {
-    std::uint64_t h = hash_in(std::uint64_t{0x464947}, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.kind)));
-    h = hash_in(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(f.pen)));
-    h = hash_in(h, static_cast<std::uint64_t>(f.colour));
-    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.style)));
-    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.centred)));
-    h = hash_in(h, static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.angle)));
-    for (double v : {f.height, f.p.x, f.p.y, f.q.x, f.q.y, f.c.x, f.c.y})
-        h = hash_in(h, v);
-    return hash_in(h, text);
+    // The fields taken in at once, then the text.
+    auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    const std::array<std::uint64_t, 13> fields{static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.kind)),
+                                               static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(f.pen)),
+                                               static_cast<std::uint64_t>(f.colour),
+                                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.style)),
+                                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.centred)),
+                                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(f.angle)),
+                                               bits(f.height),
+                                               bits(f.p.x),
+                                               bits(f.p.y),
+                                               bits(f.q.x),
+                                               bits(f.q.y),
+                                               bits(f.c.x),
+                                               bits(f.c.y)};
+    return hash_in(hash_words(std::uint64_t{0x464947}, fields), text);
 }
 
 // A scaled text record as the figure it draws (its text aside).

@@ -368,6 +368,70 @@ TEST_F(PlanKeptTest, AFullRedrawOfChangedSectionsEqualsADrawingOfEverySection)
 
 namespace {
 
+// A drawing of many sections reads their inputs and nodes on several
+// threads: from nothing, after the planes were built again (every node
+// read and compared with the kept one) and after each kind of edit, with
+// nothing changed since and after the change was undone, it keeps, gives,
+// reads and draws what a drawing reading them on the program's thread
+// alone does.
+TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
+{
+    // Enough sections for eight threads.
+    for (int i = 0; i < 100; ++i)
+        add_square_section("M", i, 25.0 * (i % 10), -40.0 - 20.0 * (i / 10));
+    project_changed();
+    project_checkpoint(2000);
+    // (The first drawing after the planes were built leaves the layouts'
+    // marks on them.)
+    full_redraw();
+    const int section = live_sections()[3];
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the planes built again", [&] { project_flags().planes_dirty = 1; ASSERT_EQ(metaldata_to_view3d(6), 1); }},
+        {"a point", [&] { sec_list()[static_cast<std::size_t>(section)]->points[0][1].x += 1.5; }},
+        {"a slope",
+         [&] {
+             for (POINT_REC& p : sec_list()[static_cast<std::size_t>(section)]->points[1])
+                 if (!is_separator(p))
+                     p.angle = p.angle < 0 ? 30.0 : p.angle + 2.5;
+         }},
+        {"the defaults",
+         [&] {
+             INF_REC inf;
+             ASSERT_NE(i_get_rec(sec_list()[static_cast<std::size_t>(section)]->rec.info_index, inf), -1);
+             inf.eave_offset += 2.0;
+             i_put_rec(sec_list()[static_cast<std::size_t>(section)]->rec.info_index, inf);
+         }},
+    };
+    auto run = [&](int threads) {
+        set_plan_reading_threads(threads);
+        forget_kept_plan_records();
+        std::string out;
+        auto drawn = [&] {
+            const Picture p = full_redraw();
+            out += p.records;
+            out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
+            out += p.picks;
+            out += std::to_string(kept_plan_sections_given()) + ' ' + std::to_string(kept_plan_nodes_read()) + '\n';
+        };
+        drawn();
+        for (const auto& [what, change] : changes) {
+            SCOPED_TRACE(what);
+            change();
+            project_changed();
+            project_checkpoint(2000);
+            drawn();
+            drawn();
+            undo_fn(nullptr);
+            drawn();
+        }
+        return out;
+    };
+    const std::string one = run(1);
+    for (int threads : {2, 4, 8})
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+    set_plan_reading_threads(0);
+}
+
 // The coverage nodes are found by name through an index kept from one
 // drawing to the next: sections renamed (two names swapped, one given a
 // new name) draw as from nothing, and the index stood for every drawing

@@ -499,18 +499,96 @@ void expect_node(const DLIST_NODE& got, const DLIST_NODE& want, std::size_t i)
 // others, read back in order by walking and by number, every field as
 // given; a second, shorter pass over the first one's room reads only its
 // own records.
+// A line record as read back from the list.
+DLIST_NODE line_record(HPEN pen, PNT2D p, PNT2D q, int style = 0)
+{
+    DLIST_NODE n;
+    n.kind = DLIST_LINE;
+    n.pen = pen;
+    n.p = p;
+    n.q = q;
+    n.style = style;
+    return n;
+}
+
+// A step's hash sums up what it draws: the same records give the same
+// hashes, and a record differing in any field the drawing reads (an end's
+// coordinate by its least bit, ends or lines swapped, a pen, a text's
+// anchor, height, angle, rule, colour or text) gives its step another.
+TEST_F(DisplayList, StepHashesTellApartWhatTheStepsDraw)
+{
+    HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+    auto text = [](PNT2D p, const char* t, double height, int angle, int rule, COLORREF colour) {
+        DLIST_NODE n;
+        n.kind = DLIST_SCALEDTEXT;
+        n.p = p;
+        n.text = t;
+        n.height = height;
+        n.angle = angle;
+        n.centred = rule;
+        n.colour = colour;
+        return n;
+    };
+    // The steps' hashes of a recording of the records.
+    auto hashes = [&](const std::vector<DLIST_NODE>& nodes) {
+        dlist_record(1);
+        for (const DLIST_NODE& n : nodes) {
+            if (n.kind == DLIST_LINE && n.style == 0) {
+                dlist_add_solid_line(n.pen, n.p, n.q);
+                continue;
+            }
+            SelectObject(dc_, n.pen ? n.pen : red);
+            SetTextColor(dc_, n.colour);
+            if (n.kind == DLIST_LINE)
+                dlist_add_line(dc_, n.p, n.q, n.style);
+            else
+                dlist_add_scaledtext(dc_, n.p, n.text.c_str(), n.height, n.angle, n.centred);
+        }
+        dlist_record(0);
+        std::vector<std::uint64_t> out;
+        for (const DLIST_STEP& s : dlist_steps())
+            out.push_back(s.hash);
+        return out;
+    };
+    const double x = 12.5, least = std::nextafter(x, 1e9);
+    const std::vector<DLIST_NODE> run = {line_record(red, {x, 2}, {3, 4}), line_record(red, {5, 6}, {7, 8}),
+                                         text({1, 1}, "6/12", 2.5, 450, DLIST_TEXT_LABEL, RGB(0, 0, 255)),
+                                         line_record(red, {9, 1}, {2, 3}, 1)};
+    const std::vector<std::uint64_t> base = hashes(run);
+    ASSERT_EQ(base.size(), 3u);
+    EXPECT_EQ(hashes(run), base);
+    const std::vector<std::pair<const char*, std::function<void(std::vector<DLIST_NODE>&)>>> changes = {
+        {"an end's x by its least bit", [&](auto& r) { r[0].p.x = least; }},
+        {"an end's y", [](auto& r) { r[1].q.y = 8.25; }},
+        {"a line's ends swapped", [](auto& r) { std::swap(r[0].p, r[0].q); }},
+        {"the lines swapped", [](auto& r) { std::swap(r[0], r[1]); }},
+        {"the x and y of an end swapped", [](auto& r) { std::swap(r[1].p.x, r[1].p.y); }},
+        {"the run's pen", [&](auto& r) { r[0].pen = r[1].pen = blue; }},
+        {"a text's anchor", [](auto& r) { r[2].p.y = 1.5; }},
+        {"a text's height", [](auto& r) { r[2].height = 2.75; }},
+        {"a text's angle", [](auto& r) { r[2].angle = 451; }},
+        {"a text's rule", [](auto& r) { r[2].centred = DLIST_TEXT_NOTE; }},
+        {"a text's colour", [](auto& r) { r[2].colour = RGB(0, 0, 254); }},
+        {"a text", [](auto& r) { r[2].text = "6/13"; }},
+        {"a dotted line's pen", [&](auto& r) { r[3].pen = blue; }},
+        {"a dotted line's style", [](auto& r) { r[3].style = -1; }},
+        {"a dotted line's end", [](auto& r) { r[3].q.x = 2.5; }},
+    };
+    for (const auto& [what, change] : changes) {
+        std::vector<DLIST_NODE> changed = run;
+        change(changed);
+        const std::vector<std::uint64_t> h = hashes(changed);
+        ASSERT_EQ(h.size(), base.size()) << what;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < h.size(); ++i)
+            differ += h[i] != base[i] ? 1 : 0;
+        EXPECT_EQ(differ, 1u) << what;
+    }
+}
+
 TEST_F(DisplayList, ReadsBackEveryRecordAsRecorded)
 {
     HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
-    auto line = [](HPEN pen, PNT2D p, PNT2D q, int style) {
-        DLIST_NODE n;
-        n.kind = DLIST_LINE;
-        n.pen = pen;
-        n.p = p;
-        n.q = q;
-        n.style = style;
-        return n;
-    };
     auto record = [&](const std::vector<DLIST_NODE>& nodes) {
         dlist_record(1);
         for (const DLIST_NODE& n : nodes) {
@@ -542,11 +620,11 @@ TEST_F(DisplayList, ReadsBackEveryRecordAsRecorded)
 
     std::vector<DLIST_NODE> first;
     for (int i = 0; i < 3; ++i)
-        first.push_back(line(red, PNT2D{10.0 * i, 20, i}, PNT2D{10.0 * i + 5, 25.5, -i}, 0));
-    first.push_back(line(blue, PNT2D{1, 2, 7}, PNT2D{3, 4, 8}, 0));
-    first.push_back(line(blue, PNT2D{3, 4, 0}, PNT2D{5, 6, 0}, 1));
-    first.push_back(line(blue, PNT2D{5, 6, 0}, PNT2D{7, 8, 0}, 0));
-    first.push_back(line(blue, PNT2D{7, 8, 0}, PNT2D{9, 1, 0}, -1));
+        first.push_back(line_record(red, PNT2D{10.0 * i, 20, i}, PNT2D{10.0 * i + 5, 25.5, -i}, 0));
+    first.push_back(line_record(blue, PNT2D{1, 2, 7}, PNT2D{3, 4, 8}, 0));
+    first.push_back(line_record(blue, PNT2D{3, 4, 0}, PNT2D{5, 6, 0}, 1));
+    first.push_back(line_record(blue, PNT2D{5, 6, 0}, PNT2D{7, 8, 0}, 0));
+    first.push_back(line_record(blue, PNT2D{7, 8, 0}, PNT2D{9, 1, 0}, -1));
     DLIST_NODE point;
     point.kind = DLIST_POINT;
     point.pen = red;
@@ -576,13 +654,13 @@ TEST_F(DisplayList, ReadsBackEveryRecordAsRecorded)
     note.p = PNT2D{500, 600, 0};
     note.text = "12'6\"";
     first.push_back(note);
-    first.push_back(line(red, PNT2D{0, 0, 0}, PNT2D{1, 1, 0}, 0));
+    first.push_back(line_record(red, PNT2D{0, 0, 0}, PNT2D{1, 1, 0}, 0));
     // The pen of the lines before the texts, then another run under it.
-    first.push_back(line(blue, PNT2D{2, 2, 0}, PNT2D{3, 3, 0}, 0));
+    first.push_back(line_record(blue, PNT2D{2, 2, 0}, PNT2D{3, 3, 0}, 0));
     record(first);
     expect_read(first);
 
-    std::vector<DLIST_NODE> second = {note, line(red, PNT2D{8, 9, 1}, PNT2D{10, 11, 2}, 0), label};
+    std::vector<DLIST_NODE> second = {note, line_record(red, PNT2D{8, 9, 1}, PNT2D{10, 11, 2}, 0), label};
     second[0].text = "B";
     second[2].text = "C";
     record(second);

@@ -1,0 +1,157 @@
+#include "model/jobthreads.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include <pthread.h>
+
+namespace {
+
+// Helper threads kept waiting for the next call. A call opens a round: the
+// helpers it asks for take jobs beside the caller until none is left; the
+// caller closes the round once every helper that took part is out of it
+// (a helper waking after that finds the round closed and waits again).
+class KeptHelpers {
+public:
+    static KeptHelpers* get()
+    {
+        static KeptHelpers helpers;
+        return gone || forked ? nullptr : &helpers;
+    }
+
+    // Starts the helpers on a thread of their own (what starting them costs
+    // is not the caller's), unless there are as many already.
+    void start_ahead(std::size_t helpers)
+    {
+        std::lock_guard lock(mutex_);
+        if (starter_.joinable() || threads_.size() >= helpers)
+            return;
+        starter_ = std::thread([this, helpers] {
+            std::lock_guard lock(mutex_);
+            start(helpers);
+        });
+    }
+
+    void run(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
+    {
+        // What the jobs leave in the program's heap lies in huge pages too.
+        global_memory::keep_heap_growth_in_huge_pages();
+        if (starter_.joinable())
+            starter_.join();
+        {
+            std::lock_guard lock(mutex_);
+            start(helpers);
+            work_ = &work;
+            count_ = count;
+            next_ = 0;
+            asked_ = helpers;
+            open_ = true;
+            ++round_;
+        }
+        wake_.notify_all();
+        take_jobs(work, count);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return taking_ == 0; });
+        open_ = false;
+        work_ = nullptr;
+    }
+
+    ~KeptHelpers()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (starter_.joinable())
+            starter_.join();
+        for (std::thread& t : threads_)
+            if (t.joinable())
+                t.join();
+        gone = true;
+    }
+
+    KeptHelpers(const KeptHelpers&) = delete;
+    KeptHelpers& operator=(const KeptHelpers&) = delete;
+
+private:
+    KeptHelpers()
+    {
+        ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
+    }
+
+    // (With the mutex held.)
+    void start(std::size_t helpers)
+    {
+        while (threads_.size() < helpers)
+            threads_.emplace_back([this, index = threads_.size()] { serve(index); });
+    }
+
+    void take_jobs(const std::function<void(std::size_t)>& work, std::size_t count)
+    {
+        for (std::size_t at = next_++; at < count; at = next_++)
+            work(at);
+    }
+
+    void serve(std::size_t index)
+    {
+        // What a helper's jobs leave for the program lies in its own heap,
+        // given huge pages as the program's heap is.
+        global_memory::keep_thread_heap_in_huge_pages();
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            if (stopping_)
+                return;
+            seen = round_;
+            if (!open_ || index >= asked_)
+                continue;
+            ++taking_;
+            const std::function<void(std::size_t)>& work = *work_;
+            const std::size_t count = count_;
+            lock.unlock();
+            take_jobs(work, count);
+            lock.lock();
+            if (--taking_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    static inline bool gone = false;
+    static inline bool forked = false;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    std::thread starter_;
+    const std::function<void(std::size_t)>* work_ = nullptr;
+    std::size_t count_ = 0, asked_ = 0, taking_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::uint64_t round_ = 0;
+    bool open_ = false, stopping_ = false;
+};
+
+}  // namespace
+
+void start_kept_threads_ahead(std::size_t threads)
+{
+    if (threads < 2)
+        return;
+    if (KeptHelpers* kept = KeptHelpers::get())
+        kept->start_ahead(threads - 1);
+}
+
+void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
+    if (helpers == 0) {
+        for (std::size_t at = 0; at < count; ++at)
+            work(at);
+        return;
+    }
+    if (KeptHelpers* kept = KeptHelpers::get())
+        kept->run(count, helpers, work);
+    else
+        run_jobs_on_threads(count, threads, work);
+}

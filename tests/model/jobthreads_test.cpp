@@ -1,0 +1,58 @@
+// Jobs run on helpers kept from one call to the next: each job runs once,
+// on no more threads than asked for, call after call with any count and
+// number of threads; a child forked from the program (which has no
+// helpers) runs them too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "model/jobthreads.h"
+
+namespace {
+
+// Runs `count` jobs on up to `threads` threads; every job ran once and the
+// threads they ran on were not more than asked for.
+void expect_each_job_once(std::size_t count, std::size_t threads)
+{
+    std::vector<std::atomic<int>> runs(count);
+    std::mutex guard;
+    std::set<std::thread::id> on;
+    run_jobs_on_kept_threads(count, threads, [&](std::size_t at) {
+        ++runs[at];
+        const std::lock_guard lock(guard);
+        on.insert(std::this_thread::get_id());
+    });
+    for (std::size_t at = 0; at < count; ++at)
+        EXPECT_EQ(runs[at].load(), 1) << "job " << at << " of " << count << " on " << threads << " threads";
+    EXPECT_LE(on.size(), std::max<std::size_t>(threads, 1)) << count << " jobs";
+}
+
+TEST(KeptJobThreads, EachJobRunsOnceCallAfterCall)
+{
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t threads : {0u, 1u, 2u, 8u, 3u})
+            for (std::size_t count : {0u, 1u, 2u, 7u, 1000u})
+                expect_each_job_once(count, threads);
+    // Started ahead, the helpers serve the next call.
+    start_kept_threads_ahead(8);
+    expect_each_job_once(5000, 8);
+}
+
+TEST(KeptJobThreads, AForkedChildRunsTheJobsWithoutTheParentsHelpers)
+{
+    expect_each_job_once(100, 4);
+    EXPECT_EXIT(
+        {
+            std::atomic<int> done{0};
+            run_jobs_on_kept_threads(100, 4, [&](std::size_t) { ++done; });
+            std::_Exit(done.load() == 100 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
