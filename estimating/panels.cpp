@@ -1545,11 +1545,13 @@ void check_laid(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour
 {
     laid.sound = clean && layout_key_is(laid.key, node, op, inf, colour);
     laid.offset_kinds.clear();
-    if (node.kind == SK_REGULAR || node.kind == SK_DORMER)
+    if (node.kind == SK_REGULAR || node.kind == SK_DORMER) {
+        laid.offset_kinds.reserve(node.offset_planes.size());
         for (const V3D_POLYLIST& p : node.offset_planes) {
             laid.sound = laid.sound && p.cutlines.empty();
             laid.offset_kinds.push_back(p.kind);
         }
+    }
     laid.plane_areas.clear();
     if (laid.sound) {
         laid.plane_areas.reserve(node.planes.size());
