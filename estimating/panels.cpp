@@ -1589,11 +1589,13 @@ void check_laid(const V3D_SECTLIST& node, int op, const INF_REC& inf, int colour
 {
     laid.sound = clean && layout_key_is(laid.key, node, op, inf, colour);
     laid.offset_kinds.clear();
-    if (node.kind == SK_REGULAR || node.kind == SK_DORMER)
+    if (node.kind == SK_REGULAR || node.kind == SK_DORMER) {
+        laid.offset_kinds.reserve(node.offset_planes.size());
         for (const V3D_POLYLIST& p : node.offset_planes) {
             laid.sound = laid.sound && p.cutlines.empty();
             laid.offset_kinds.push_back(p.kind);
         }
+    }
     laid.plane_areas.clear();
     if (laid.sound) {
         laid.plane_areas.reserve(node.planes.size());
@@ -1755,7 +1757,10 @@ struct LaidAhead {
     PLANE_LABEL_PLACES label_places;
 };
 
-std::unordered_map<LayoutSlot, LaidAhead, LayoutSlotHash> g_laid_ahead;
+// The nodes laid ahead, in the order laid, and their places there by slot
+// (the nodes stay where they were laid: a node drawn takes its own).
+std::vector<LaidAhead> g_laid_ahead_jobs;
+std::unordered_map<LayoutSlot, std::size_t, LayoutSlotHash> g_laid_ahead;
 // A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
 constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
 std::size_t g_laid_ahead_taken = 0;
@@ -1845,7 +1850,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     const auto found = g_laid_ahead.find(LayoutSlot{&node, op});
     if (found == g_laid_ahead.end())
         return false;
-    LaidAhead ahead = std::move(found->second);
+    LaidAhead ahead = std::move(g_laid_ahead_jobs[found->second]);
     g_laid_ahead.erase(found);
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
         exportpanels_active())
@@ -1867,7 +1872,7 @@ void set_panel_layout_threads(int threads) { g_panel_layout_threads = std::max(t
 
 void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, bool place_labels)
 {
-    g_laid_ahead.clear();
+    forget_panels_laid_ahead();
     if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
         return;
     std::vector<const V3D_SECTLIST*> to_lay;
@@ -1894,7 +1899,9 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
         std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
     run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) { lay_ahead(jobs[at]); });
     const std::uint64_t changes = coverage_changes();
-    for (LaidAhead& job : jobs) {
+    g_laid_ahead.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        LaidAhead& job = jobs[i];
         job.stamp = job.node->build_stamp;
         job.changes = changes;
         // The labels were placed on the node as the laying left it.
@@ -1902,9 +1909,9 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
             job.label_places.stamp = job.stamp;
             job.label_places.changes = changes;
         }
-        const LayoutSlot slot{job.node, op};
-        g_laid_ahead.emplace(slot, std::move(job));
+        g_laid_ahead.emplace(LayoutSlot{job.node, op}, i);
     }
+    g_laid_ahead_jobs = std::move(jobs);
 }
 
 bool panels_to_lay_ahead(int op)
@@ -1970,7 +1977,11 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
         g_kept_strips[job.node] = std::move(job.strips);
 }
 
-void forget_panels_laid_ahead() { g_laid_ahead.clear(); }
+void forget_panels_laid_ahead()
+{
+    g_laid_ahead.clear();
+    g_laid_ahead_jobs.clear();
+}
 
 void forget_panel_strips()
 {
@@ -2013,7 +2024,8 @@ std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
 PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size()
 {
     PANELS_LAID_AHEAD_SIZE size;
-    for (const auto& [slot, job] : g_laid_ahead) {
+    for (const auto& [slot, at] : g_laid_ahead) {
+        const LaidAhead& job = g_laid_ahead_jobs[at];
         size.lines += job.solid_lines;
         size.labels += job.laid.drawing.labels.size();
         size.characters += job.laid.drawing.texts.size();
