@@ -28,7 +28,8 @@ void drawing(HDC dc, int w, int h)
 
 TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
 {
-    for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1280, 900}}) {
+    for (const auto& size : {std::pair{1024, 768}, std::pair{1280, 900}}) {
+        const int w = size.first, h = size.second;
         auto surface = std::make_shared<gdi::Surface>(w, h);
         HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
         gdi_ink_layer_ahead(dc);
