@@ -6,7 +6,9 @@
 //   dlist_record.cpp  records and recording, reading them back;
 //   dlist_kept.cpp    stretches kept from one recording to the next, and the
 //                     rooms of the recordings before they are taken from;
-//   dlist_replay.cpp  the replay, and the work it keeps for the next one;
+//   dlist_replay.cpp  the replay, and the work it keeps for the next one
+//                     (and the work of texts written as they are recorded,
+//                     kept for the first);
 //   dlist_ink.cpp     kept ink and the repaint in part, and the table of
 //                     the texts' inks (dlist_inks.h);
 //   dlist_match.cpp   step matching for the repaint in part.

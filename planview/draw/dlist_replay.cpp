@@ -1158,11 +1158,15 @@ void take_written_work()
             s.works.swap(s.written_works);
         } else {
             // (Worked out by a replay within the recording.)
-            if (s.works.size() < s.written_works.size())
-                resize_present(s.works, s.written_works.size());
-            for (std::size_t t = 0; t < s.written_works.size(); ++t)
-                if (s.works[t].under == 0)
-                    s.works[t] = s.written_works[t];
+            try {
+                if (s.works.size() < s.written_works.size())
+                    resize_present(s.works, s.written_works.size());
+                for (std::size_t t = 0; t < s.written_works.size(); ++t)
+                    if (s.works[t].under == 0)
+                        s.works[t] = s.written_works[t];
+            } catch (const std::bad_alloc&) {
+                // The replay works them out again.
+            }
         }
     }
     s.written_works.clear();

@@ -273,14 +273,12 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
         dlist_record(0);
         return drawn;
     };
-    // The first replay works out `worked` labels (at least, where `least`).
-    auto replays_as_alone = [&](std::size_t worked, const char* what, bool least = false) {
+    // The first replay works out from `least` to `most` labels.
+    auto replays_as_alone = [&](std::size_t least, std::size_t most, const char* what) {
         const std::vector<std::uint32_t> alone = replayed_node_by_node();
         EXPECT_EQ(replayed_whole(), alone) << what;
-        if (least)
-            EXPECT_GE(dlist_replay_texts_worked(), worked) << what;
-        else
-            EXPECT_EQ(dlist_replay_texts_worked(), worked) << what;
+        EXPECT_GE(dlist_replay_texts_worked(), least) << what;
+        EXPECT_LE(dlist_replay_texts_worked(), most) << what;
         EXPECT_EQ(replayed_whole(), alone) << what;  // with the first replay's work
         EXPECT_EQ(dlist_replay_texts_worked(), 0u) << what;
     };
@@ -293,13 +291,27 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
         {"the same view", [] {}, 0},
         {"zoomed in", [&] { set_worldwindow(zoomed.xmax, zoomed.ymax, zoomed.xmin, zoomed.ymin); }, LABELS},
         {"larger letters", [] { program_settings().letter_scale *= 1.5; }, LABELS},
+        {"the kept fonts made again",
+         [&] {
+             // Texts written alone in more sizes than the list keeps fonts
+             // for: the fonts (and the inks made in them) are let go.
+             DLIST_NODE n;
+             n.kind = DLIST_SCALEDTEXT;
+             n.text = "S";
+             n.p = PNT2D{3000, 2000, 0};
+             for (int size = 0; size < 80; ++size) {
+                 n.height = 40.0 + 15.0 * size;
+                 dlist_replay_node(dc_, n);
+             }
+         },
+         LABELS},
     };
     const PROGRAM_SETTINGS settings = program_settings();
     for (const Case& c : cases) {
         set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
         EXPECT_EQ(record_all(), unrecorded) << c.what;
         c.before_replay();
-        replays_as_alone(c.worked, c.what);
+        replays_as_alone(c.worked, c.worked, c.what);
         program_settings() = settings;
     }
 
@@ -326,7 +338,9 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
             dlist_append_segment(parts[static_cast<std::size_t>(i)]);
     }
     dlist_record(0);
-    replays_as_alone(4, "parts given again, one drawn anew");
+    // (Those the recording before held alike at the same place take
+    // theirs from it.)
+    replays_as_alone(1, 4, "parts given again, one drawn anew");
 
     // Labels written before and after a stretch given: none keeps the work
     // done in writing it (the stretch may lie in the room of another
@@ -337,18 +351,18 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
     dlist_append_segment(parts[1]);
     draw_part(2, 1);
     dlist_record(0);
-    replays_as_alone(2, "a stretch given between labels written", true);
+    replays_as_alone(2, 8, "a stretch given between labels written");
 
     // A replay within the recording, then more labels.
     dlist_record(1);
     draw_part(0);
     dlist_record(0);
-    replays_as_alone(0, "before the replay within");
+    replays_as_alone(0, 0, "before the replay within");
     dlist_record_resume();
     draw_part(1);
     draw_part(2, 1);
     dlist_record(0);
-    replays_as_alone(0, "after the replay within");
+    replays_as_alone(0, 0, "after the replay within");
 }
 
 // The pixels of runs of lines kept for one view are not taken under
