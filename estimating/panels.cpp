@@ -2259,7 +2259,7 @@ void note_kept_layouts_left()
     struct ToNote {
         const V3D_SECTLIST* node = nullptr;
         KeptLayout* kept = nullptr;
-        bool here = false, holds = false;
+        bool here = false;
     };
     std::vector<ToNote> to_note;
     const std::uint64_t changes = coverage_changes();
@@ -2275,7 +2275,7 @@ void note_kept_layouts_left()
         for (int op : {PANEL_OP_GRID, PANEL_OP_LENGTHS, PANEL_OP_VIEW3D}) {
             const auto found = all.find(LayoutSlot{&node, op});
             if (found != all.end() && found->second.stamp != 0 && !left_as_noted(found->second, node))
-                to_note.push_back(ToNote{&node, &found->second, false, false});
+                to_note.push_back(ToNote{&node, &found->second, false});
         }
     }
     g_notes_looked_to = newest;
@@ -2283,12 +2283,14 @@ void note_kept_layouts_left()
     // Whether each holds as start_laying would find it before it leaves
     // the node as laid (what the layout is laid from besides the node, its
     // key's head, is checked wherever it is drawn again), the node only
-    // read: on several threads, but for the nodes that may not be laid on
-    // any, checked here after.
+    // read, and then noted: on several threads (each kept layout noted by
+    // one), but for the nodes that may not be laid on any, checked here
+    // after.
     auto check = [](ToNote& n) {
         const bool planar = n.node->kind == SK_REGULAR || n.node->kind == SK_DORMER;
-        n.holds = !n.node->planes.empty() && node_key_is(n.kept->key, n.kept->head, *n.node) &&
-                  left_as_laid(*n.node, *n.kept, planar);
+        if (!n.node->planes.empty() && node_key_is(n.kept->key, n.kept->head, *n.node) &&
+            left_as_laid(*n.node, *n.kept, planar))
+            note_left(*n.kept, *n.node);
     };
     const std::size_t threads = to_note.size() < kMinNodesAhead
                                     ? 1
@@ -2300,12 +2302,9 @@ void note_kept_layouts_left()
         if (!n.here)
             check(n);
     });
-    for (ToNote& n : to_note) {
+    for (ToNote& n : to_note)
         if (n.here)
             check(n);
-        if (n.holds)
-            note_left(*n.kept, *n.node);
-    }
 }
 
 // A node's count laid on any thread (PanelCounts): its laying, the
