@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -1438,6 +1439,7 @@ public:
             n.outline = OutlineExtent{};
         }
     }
+    ~SectionRecords() { end_reading(); }
     SectionRecords(const SectionRecords&) = delete;
     SectionRecords& operator=(const SectionRecords&) = delete;
     bool on() const { return on_; }
@@ -1498,15 +1500,29 @@ public:
             readings_.push_back(r);
     }
 
-    // After every section was prepared: which are drawn again.
-    void settle()
+    // After every section was prepared: which are drawn again. `layout`:
+    // the drawing is of the planes' layout, which reads the nodes and the
+    // store and changes neither.
+    void settle(bool layout)
     {
         if (!on_)
             return;
-        read_sections();
         std::vector<KeptSection>& kept = kept_;
-        if (kept.size() < now_.size())
+        if (kept.size() < now_.size()) {
             kept.resize(now_.size());
+            for (Reading& r : readings_)
+                if (r.kept)
+                    r.kept = &kept[r.number];
+        }
+        // With no section kept, every one is drawn again whatever it reads
+        // as: its reading is needed only when its records are kept, after
+        // the drawing, and is left to the helpers meanwhile (a layout
+        // drawing changes nothing they read; a group object's node may be
+        // worked out again by the objects' drawing).
+        const bool beside = layout && !may_give() && std::none_of(readings_.begin(), readings_.end(), [&](const Reading& r) {
+                                return now_[r.number].node && now_[r.number].node->owner == OWNER_GROUP_OBJECT;
+                            });
+        read_sections(beside);
         // The roofs of sections added, gone or changed are drawn again whole:
         // a section's drawing reads what its roof's other sections hold.
         std::vector<int> changed;
@@ -1520,10 +1536,13 @@ public:
                 continue;
             }
             const SectionNow& n = now_[i];
-            if (!k.valid || !n.inputs_same) {
+            // (A section not kept is read no further: its reading may be
+            // under way.)
+            if (!k.valid) {
                 changed.push_back(n.roof);
-                if (k.valid)
-                    changed.push_back(k.roof);
+            } else if (!n.inputs_same) {
+                changed.push_back(n.roof);
+                changed.push_back(k.roof);
             }
         }
         std::sort(changed.begin(), changed.end());
@@ -1532,6 +1551,10 @@ public:
             if (!n.seen)
                 continue;
             KeptSection& k = kept[i];
+            if (!k.valid) {
+                n.reuse = n.outline_same = false;
+                continue;
+            }
             const bool key_same = n.node_same ? k.key.compare(0, n.key.size(), n.key) == 0 : k.key == n.key;
             const bool roof_same = k.roof == n.roof && !std::binary_search(changed.begin(), changed.end(), n.roof);
             n.reuse = k.valid && n.inputs_same && key_same && n.bulk_same && roof_same;
@@ -1647,6 +1670,7 @@ public:
     {
         if (!on_)
             return;
+        end_reading();
         g_sections_given = g_nodes_read = 0;
         for (const SectionNow& n : now_) {
             // A section to be given may still be drawn when a pass of it
@@ -1691,11 +1715,12 @@ private:
     };
 
     // Reads what the sections prepared left to read. Each reading touches
-    // its own section's room alone and only reads the store, the nodes
-    // and the kept sections (nothing else runs meanwhile): a drawing of
-    // many sections reads them on several threads, with the results of a
-    // reading on one.
-    void read_sections()
+    // its own section's room alone (what the drawing does not write of it)
+    // and only reads the store, the nodes and the kept sections: a drawing
+    // of many sections reads them on several threads, with the results of
+    // a reading on one. `beside`: the program's thread goes on with the
+    // drawing, which ends the reading before it keeps the sections.
+    void read_sections(bool beside)
     {
         auto read = [this](std::size_t at) {
             const Reading& r = readings_[at];
@@ -1722,9 +1747,18 @@ private:
         };
         constexpr std::size_t SECTIONS_PER_THREAD = 16;
         const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
-        run_jobs_on_kept_threads(readings_.size(),
-                                 std::min(static_cast<std::size_t>(most), readings_.size() / SECTIONS_PER_THREAD),
-                                 read);
+        reading_.emplace(readings_.size(),
+                         std::min(static_cast<std::size_t>(most), readings_.size() / SECTIONS_PER_THREAD), read);
+        if (!beside)
+            end_reading();
+    }
+
+    void end_reading()
+    {
+        if (!reading_)
+            return;
+        reading_->end();
+        reading_.reset();
         readings_.clear();
     }
 
@@ -1855,6 +1889,7 @@ private:
     std::vector<SectionNow>& now_;
     std::vector<KeptSection>& kept_;
     std::vector<Reading> readings_;
+    std::optional<KeptJobs> reading_;  // under way
 
     static std::vector<KeptSection>& no_sections()
     {
@@ -2074,7 +2109,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             const V3D_SECTLIST* node = nodes.find(rec.name);
             records.prepare(rec, node, standing.in_current(rec), standing.selected(rec), standing.in_plan(rec));
         });
-        records.settle();
+        records.settle(mode == COVERAGE_LAYOUT);
     }
     // `shows` tells whether the pass draws the section at all (by what the
     // section's key holds, never by the context's state).

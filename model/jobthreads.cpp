@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include <pthread.h>
 
@@ -28,20 +29,25 @@ public:
         if (starter_.joinable() || threads_.size() >= helpers)
             return;
         starter_ = std::thread([this, helpers] {
-            std::lock_guard lock(mutex_);
-            start(helpers);
+            std::unique_lock lock(mutex_);
+            start(lock, helpers);
         });
     }
 
-    void run(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
+    // Opens a round of the jobs for `helpers` helpers; false (nothing
+    // begun) while the caller's round before is still open.
+    bool begin(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
     {
+        if (begun_)
+            return false;
+        begun_ = true;
         // What the jobs leave in the program's heap lies in huge pages too.
         global_memory::keep_heap_growth_in_huge_pages();
         if (starter_.joinable())
             starter_.join();
         {
-            std::lock_guard lock(mutex_);
-            start(helpers);
+            std::unique_lock lock(mutex_);
+            start(lock, helpers);
             work_ = &work;
             count_ = count;
             next_ = 0;
@@ -50,11 +56,18 @@ public:
             ++round_;
         }
         wake_.notify_all();
-        take_jobs(work, count);
+        return true;
+    }
+
+    // Takes the jobs left and closes the round once no helper is in it.
+    void end()
+    {
+        take_jobs(*work_, count_);
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return taking_ == 0; });
         open_ = false;
         work_ = nullptr;
+        begun_ = false;
     }
 
     ~KeptHelpers()
@@ -81,11 +94,13 @@ private:
         ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
     }
 
-    // (With the mutex held.)
-    void start(std::size_t helpers)
+    // Starts helpers up to `helpers` and waits till each has set itself up
+    // (a fork or the program's end then never finds one doing so).
+    void start(std::unique_lock<std::mutex>& lock, std::size_t helpers)
     {
         while (threads_.size() < helpers)
             threads_.emplace_back([this, index = threads_.size()] { serve(index); });
+        ready_.wait(lock, [&] { return set_up_ == threads_.size(); });
     }
 
     void take_jobs(const std::function<void(std::size_t)>& work, std::size_t count)
@@ -101,6 +116,8 @@ private:
         global_memory::keep_thread_heap_in_huge_pages();
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
+        ++set_up_;
+        ready_.notify_all();
         for (;;) {
             wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_)
@@ -122,14 +139,16 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_, done_, ready_;
     std::vector<std::thread> threads_;
     std::thread starter_;
     const std::function<void(std::size_t)>* work_ = nullptr;
     std::size_t count_ = 0, asked_ = 0, taking_ = 0;
+    std::size_t set_up_ = 0;  // helpers set up
     std::atomic<std::size_t> next_{0};
     std::uint64_t round_ = 0;
     bool open_ = false, stopping_ = false;
+    bool begun_ = false;  // (the caller's)
 };
 
 }  // namespace
@@ -142,16 +161,37 @@ void start_kept_threads_ahead(std::size_t threads)
         kept->start_ahead(threads - 1);
 }
 
+KeptJobs::KeptJobs(std::size_t count, std::size_t threads, std::function<void(std::size_t)> work)
+    : work_(std::move(work)), count_(count)
+{
+    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
+    if (helpers == 0)
+        return;
+    if (KeptHelpers* kept = KeptHelpers::get())
+        begun_ = kept->begin(count, helpers, work_);
+}
+
+void KeptJobs::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (begun_) {
+        KeptHelpers::get()->end();
+        return;
+    }
+    for (std::size_t at = 0; at < count_; ++at)
+        work_(at);
+}
+
 void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
 {
     const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
-    if (helpers == 0) {
-        for (std::size_t at = 0; at < count; ++at)
-            work(at);
+    KeptHelpers* kept = helpers != 0 ? KeptHelpers::get() : nullptr;
+    if (helpers != 0 && !kept) {
+        run_jobs_on_threads(count, threads, work);
         return;
     }
-    if (KeptHelpers* kept = KeptHelpers::get())
-        kept->run(count, helpers, work);
-    else
-        run_jobs_on_threads(count, threads, work);
+    KeptJobs jobs(count, threads, work);
+    jobs.end();
 }

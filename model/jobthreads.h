@@ -72,6 +72,25 @@ void run_jobs_beside(std::size_t count, std::size_t threads, Work&& work, Beside
 // run_jobs_on_threads runs them. Called from one thread at a time. A child
 // forked from the program, which has no helpers, starts its own.
 void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
+// The same jobs begun on the kept helpers and left to them while the
+// caller goes on with other work, touching nothing the jobs touch; end()
+// (or the destructor) takes the jobs left on the caller's thread and waits
+// for the helpers. Where no helper can be had (one thread, a child forked
+// from the program, a round of the caller's still open), end() runs every
+// job on the caller's thread.
+class KeptJobs {
+public:
+    KeptJobs(std::size_t count, std::size_t threads, std::function<void(std::size_t)> work);
+    ~KeptJobs() { end(); }
+    KeptJobs(const KeptJobs&) = delete;
+    KeptJobs& operator=(const KeptJobs&) = delete;
+    void end();
+
+private:
+    std::function<void(std::size_t)> work_;
+    std::size_t count_ = 0;
+    bool begun_ = false, ended_ = false;
+};
 // Starts the helpers of run_jobs_on_kept_threads for up to `threads`
 // threads ahead, from a thread of its own: the first call that asks for
 // them then finds them started (or waits for them to be), and the caller

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,9 +53,15 @@ void global_memory::keep_thread_heap_in_huge_pages()
         return;
     const std::uintptr_t base = at & ~(kThreadHeap - 1);
     // The heaps given huge pages (a heap stays where it is while the program
-    // lives).
-    static std::mutex guard;
-    static std::set<std::uintptr_t> given;
+    // lives). Kept for the program's whole life, past the destruction of
+    // statics (a thread started late may still ask), and held across a
+    // fork: a child forked while another thread asks finds it free.
+    static std::mutex& guard = [] () -> std::mutex& {
+        static std::mutex* m = new std::mutex;
+        ::pthread_atfork([] { m->lock(); }, [] { m->unlock(); }, [] { m->unlock(); });
+        return *m;
+    }();
+    static std::set<std::uintptr_t>& given = *new std::set<std::uintptr_t>;
     const std::lock_guard<std::mutex> lock(guard);
     if (given.count(base))
         return;

@@ -114,9 +114,14 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
         copy_out_of_room();
     close_pending();
     DLIST_STATE& s = state();
+    // A line takes a flags record only where an end has a flag (the
+    // outline's lines, at most, of a plan's).
+    std::size_t flagged = 0;
+    for (std::size_t i = 0; i < 2 * lines; i += 2)
+        flagged += ends[i].flag || ends[i + 1].flag ? 1 : 0;
     try {
         room_for(s.line_ends, lines);
-        room_for(s.line_flags, lines);
+        room_for(s.line_flags, flagged);
         room_for(s.steps, lines / RUN_LINES + 2);
     } catch (const std::bad_alloc&) {
         for (std::size_t i = 0; i < 2 * lines; i += 2)
@@ -529,9 +534,8 @@ void dlist_record(int on)
         // project records the whole plan in it).
         room_ahead(s.steps_before2, s.steps.size());
         room_ahead(s.line_ends_before2, s.line_ends.size());
-        // (A line's flags are room made for each line, kept only where some
-        // line has any.)
-        room_ahead(s.line_flags_before2, s.line_ends.size());
+        // (Flags are kept for the lines that have any.)
+        room_ahead(s.line_flags_before2, s.line_flags.size());
         room_ahead(s.figures_before2, s.figures.size());
         room_ahead(s.scaled_before2, s.scaled.size());
         room_ahead(s.texts_before2, s.texts.size());
@@ -550,8 +554,9 @@ void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t cha
     // next's), a scaled text a step of its own and a few characters.
     constexpr std::size_t LINES_PER_RUN = 4, CHARACTERS = 8;
     room_ahead(s.line_ends, lines);
-    // (Lines recorded together are given room for their flags first.)
-    room_ahead(s.line_flags, lines);
+    // Flags are kept for the lines that have any (a plan's outlines at
+    // most): room for as many as the recording before kept.
+    room_ahead(s.line_flags, std::min(lines, s.line_flags_before.size()));
     room_ahead(s.steps, lines / LINES_PER_RUN + scaled_texts + figures);
     room_ahead(s.scaled, scaled_texts);
     room_ahead(s.figures, figures);

@@ -371,9 +371,9 @@ namespace {
 // A drawing of many sections reads their inputs and nodes on several
 // threads: from nothing, after the planes were built again (every node
 // read and compared with the kept one) and after each kind of edit, with
-// nothing changed since and after the change was undone, it keeps, gives,
-// reads and draws what a drawing reading them on the program's thread
-// alone does.
+// nothing changed since and after the change was undone, in the grid's and
+// the layout's drawing, it keeps, gives, reads and draws what a drawing
+// reading them on the program's thread alone does.
 TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
 {
     // Enough sections for eight threads.
@@ -426,9 +426,16 @@ TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
         }
         return out;
     };
-    const std::string one = run(1);
-    for (int threads : {2, 4, 8})
-        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+    // (A drawing of the layout from nothing reads its sections while it
+    // draws. The first run in a drawing mode leaves the layouts' marks and
+    // the undo list as the next runs find them.)
+    for (int mode : {COVERAGE_GRID_LENGTHS, COVERAGE_LAYOUT}) {
+        set_drawoptions(mode, 1, 1, 1);
+        run(1);
+        const std::string one = run(1);
+        for (int threads : {2, 4, 8})
+            EXPECT_TRUE(run(threads) == one) << threads << " threads, mode " << mode;
+    }
     set_plan_reading_threads(0);
 }
 

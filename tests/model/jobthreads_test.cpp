@@ -1,7 +1,8 @@
 // Jobs run on helpers kept from one call to the next: each job runs once,
 // on no more threads than asked for, call after call with any count and
-// number of threads; a child forked from the program (which has no
-// helpers) runs them too.
+// number of threads, whether the caller waits for them or goes on
+// meanwhile; a child forked from the program (which has no helpers) runs
+// them too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,6 +42,32 @@ TEST(KeptJobThreads, EachJobRunsOnceCallAfterCall)
     // Started ahead, the helpers serve the next call.
     start_kept_threads_ahead(8);
     expect_each_job_once(5000, 8);
+}
+
+// Jobs begun and left to the helpers while the caller goes on: each has
+// run once when they are ended, a round begun while another is open
+// included (its jobs then run at its end, on the caller's thread).
+TEST(KeptJobThreads, JobsLeftToTheHelpersHaveRunOnceWhenEnded)
+{
+    for (std::size_t count : {0u, 1u, 3u, 500u}) {
+        std::vector<std::atomic<int>> outer(count), inner(100);
+        {
+            KeptJobs jobs(count, 8, [&](std::size_t at) { ++outer[at]; });
+            // Meanwhile, on the caller's thread.
+            KeptJobs nested(inner.size(), 8, [&](std::size_t at) { ++inner[at]; });
+            nested.end();
+            for (std::size_t at = 0; at < inner.size(); ++at)
+                EXPECT_EQ(inner[at].load(), 1) << "nested job " << at;
+            jobs.end();
+            jobs.end();
+        }
+        for (std::size_t at = 0; at < count; ++at)
+            EXPECT_EQ(outer[at].load(), 1) << "job " << at << " of " << count;
+    }
+    // Ended by going out of scope.
+    std::atomic<int> done{0};
+    { KeptJobs jobs(64, 4, [&](std::size_t) { ++done; }); }
+    EXPECT_EQ(done.load(), 64);
 }
 
 TEST(KeptJobThreads, AForkedChildRunsTheJobsWithoutTheParentsHelpers)

@@ -2444,26 +2444,42 @@ TEST_F(DisplayList, TextOriginsAtEveryAngleAreStepsAlongTheirBearings)
 
 // The room the next recording is written in is made ready when a recording
 // ends: a list a little longer than the last one is recorded without its
-// vectors being moved to more room, and holds what it was given.
+// vectors being moved to more room, and holds what it was given, whether
+// none of its lines, a few or all have flags (kept for those only).
 TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
 {
     SelectObject(dc_, line_pen(CI_BLACK));
-    auto record = [&](std::size_t lines) {
-        std::vector<PNT2D> ends(2 * lines);
-        for (std::size_t i = 0; i < lines; ++i) {
-            const double x = 10.0 + static_cast<double>(i % 900), y = 10.0 + static_cast<double>(i / 900 % 900);
-            ends[2 * i] = PNT2D{x, y, 0};
-            ends[2 * i + 1] = PNT2D{x + 3, y + 5, 0};
+    for (std::size_t flag_every : {0u, 7u, 1u}) {
+        SCOPED_TRACE(flag_every);
+        auto flag_of = [&](std::size_t i, int end) {
+            return flag_every != 0 && i % flag_every == 0 ? static_cast<std::int32_t>(1 + (i + end) % 2) : 0;
+        };
+        std::vector<PNT2D> ends;
+        auto record = [&](std::size_t lines) {
+            ends.assign(2 * lines, PNT2D{});
+            for (std::size_t i = 0; i < lines; ++i) {
+                const double x = 10.0 + static_cast<double>(i % 900), y = 10.0 + static_cast<double>(i / 900 % 900);
+                ends[2 * i] = PNT2D{x, y, flag_of(i, 0)};
+                ends[2 * i + 1] = PNT2D{x + 3, y + 5, flag_of(i, 1)};
+            }
+            dlist_record(1);
+            for (std::size_t at = 0; at < lines; at += 5000)
+                dlist_add_solid_lines(line_pen(CI_BLACK), ends.data() + 2 * at, std::min<std::size_t>(5000, lines - at));
+            dlist_record(0);
+        };
+        record(50000);
+        const std::size_t grown = dlist_rooms_grown();
+        record(60000);
+        EXPECT_EQ(dlist_rooms_grown(), grown);
+        ASSERT_EQ(dlist_nodes().size(), 60000u);
+        for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4999}, std::size_t{5000},
+                              std::size_t{59997}}) {
+            const DLIST_NODE n = dlist_nodes()[i];
+            EXPECT_EQ(n.p.flag, ends[2 * i].flag) << i;
+            EXPECT_EQ(n.q.flag, ends[2 * i + 1].flag) << i;
         }
-        dlist_record(1);
-        dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), lines);
-        dlist_record(0);
-    };
-    record(50000);
-    const std::size_t grown = dlist_rooms_grown();
-    record(60000);
-    EXPECT_EQ(dlist_rooms_grown(), grown);
-    EXPECT_EQ(dlist_nodes().size(), 60000u);
+        dlist_free();
+    }
 }
 
 // So is the room of a recording's replay work (its texts' fonts and
