@@ -31,6 +31,7 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "platform/files.h"
+#include "platform/hugepages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -643,6 +644,13 @@ int openproj(HWND window)
         }
         int changed = validate_coverage();
         project_helplines_read(window, 1, -1);
+        // What building the planes and the plan's first drawing take from
+        // the heap, about (their records, rooms and kept copies grow with
+        // the sections), is made present meanwhile, off the program's
+        // thread: the drawing then writes its large rooms into memory
+        // already there.
+        constexpr std::size_t HEAP_PER_SECTION = std::size_t{56} << 10;
+        global_memory::make_heap_top_present_behind(sec_list().size() * HEAP_PER_SECTION);
         // Built once: the plan view draws these planes at its next redraw
         // (its display list predates them).
         f.planes_dirty = 1;

@@ -143,6 +143,8 @@ public:
     }
 
 private:
+    // A range with no start: the first `bytes` of the heap's free top,
+    // as it stands when the range's turn comes.
     struct Range {
         void* data;
         std::size_t bytes;
@@ -166,11 +168,29 @@ private:
             ranges_.erase(ranges_.begin());
             busy_ = true;
             lock.unlock();
-            global_memory::make_present(r.data, r.bytes);
+            if (r.data)
+                global_memory::make_present(r.data, r.bytes);
+            else
+                make_heap_top_present(r.bytes);
             lock.lock();
             busy_ = false;
             done_.notify_all();
         }
+    }
+
+    static void make_heap_top_present(std::size_t bytes)
+    {
+        // (What the heap grew by since it was last given huge pages is
+        // given them first.)
+        global_memory::keep_heap_growth_in_huge_pages();
+        // The main heap's free top ends at the program break; its size is
+        // what the heap could hand back (read under the heap's lock).
+        const struct mallinfo2 heap = ::mallinfo2();
+        const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+        if (heap.keepcost == 0 || heap.keepcost > end)
+            return;
+        const std::uintptr_t top = end - heap.keepcost;
+        global_memory::make_present(reinterpret_cast<void*>(top), std::min<std::size_t>(bytes, heap.keepcost));
     }
 
     static inline bool gone = false;
@@ -231,6 +251,13 @@ void global_memory::make_heap_present_behind(std::size_t bytes)
     keep_heap_growth_in_huge_pages();
     make_present_behind(block, bytes);
     ::free(block);
+}
+
+void global_memory::make_heap_top_present_behind(std::size_t bytes)
+{
+    // (A child forked from the program leaves it to its first writes.)
+    if (PresentBehind* behind = PresentBehind::get(); behind && bytes != 0)
+        behind->add(nullptr, bytes);
 }
 
 void global_memory::finish_making_present()

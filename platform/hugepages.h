@@ -35,6 +35,15 @@ void make_present_behind(void* data, std::size_t bytes);
 // finds it present rather than faulting it in as it writes. Nothing the
 // heap holds changes.
 void make_heap_present_behind(std::size_t bytes);
+// Makes about the first `bytes` of the free memory at the top of the
+// program's heap present as make_present_behind does, without taking a
+// block from the heap: the thread that asks writes nothing (a block taken
+// and given back would write its ends, faulting a fresh huge page there on
+// the asking thread). Opening a large project then readies what it and the
+// plan's first drawing take from the heap while it reads and builds, off
+// the program's thread. Only what the heap holds already (up to its end)
+// is made present: it is not grown. Nothing the heap holds changes.
+void make_heap_top_present_behind(std::size_t bytes);
 // Waits until every range asked for is present (for tests).
 void finish_making_present();
 }  // namespace global_memory

@@ -149,30 +149,72 @@ TEST(MakePresentBehind, AForkedChildMakesItsRangesPresentItself)
 
 }  // namespace
 
+namespace {
+
+// The program's heap set up as the program sets it up, holding blocks of
+// its own; false where the kernel cannot make memory present at once.
+bool heap_holding_blocks(std::vector<std::vector<int>>& held)
+{
+    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size()))
+        return false;
+    for (int i = 0; i < 64; ++i)
+        held.emplace_back(static_cast<std::size_t>(1000 + 37 * i), i + 1);
+    return true;
+}
+
+void expect_blocks_as_they_were(const std::vector<std::vector<int>>& held)
+{
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(held[static_cast<std::size_t>(i)], std::vector<int>(static_cast<std::size_t>(1000 + 37 * i), i + 1));
+}
+
+// Takes `bytes` from the heap as a drawing takes its vectors, not yet
+// written, and expects every page wholly in it present.
+void expect_next_block_present(std::size_t bytes)
+{
+    constexpr std::size_t kPage = 4096;
+    void* next = std::malloc(bytes);
+    ASSERT_NE(next, nullptr);
+    const auto from = (reinterpret_cast<std::uintptr_t>(next) + kPage - 1) & ~(kPage - 1);
+    std::vector<unsigned char> in(bytes / kPage - 1);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from), in.size() * kPage, in.data()), 0);
+    EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }),
+              static_cast<std::ptrdiff_t>(in.size()));
+    std::free(next);
+}
+
+}  // namespace
+
 // The memory the program's heap gives out next is made present behind:
 // a block taken afterwards finds its pages present, and what the heap's
 // blocks held before is as it was.
 TEST(MakeHeapPresentBehind, TheHeapsNextBlockFindsItsPagesPresent)
 {
-    constexpr std::size_t kPage = 4096, kBytes = std::size_t{8} << 20;
-    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-    std::vector<unsigned char> probe(std::size_t{1} << 20);
-    if (!global_memory::make_present(probe.data(), probe.size()))
-        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    constexpr std::size_t kBytes = std::size_t{8} << 20;
     std::vector<std::vector<int>> held;
-    for (int i = 0; i < 64; ++i)
-        held.emplace_back(static_cast<std::size_t>(1000 + 37 * i), i + 1);
+    if (!heap_holding_blocks(held))
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
     global_memory::make_heap_present_behind(kBytes);
     global_memory::finish_making_present();
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(held[static_cast<std::size_t>(i)], std::vector<int>(static_cast<std::size_t>(1000 + 37 * i), i + 1));
-    // Taken from the heap as a drawing takes its vectors, not yet written.
-    void* next = std::malloc(kBytes / 2);
-    ASSERT_NE(next, nullptr);
-    const auto from = (reinterpret_cast<std::uintptr_t>(next) + kPage - 1) & ~(kPage - 1);
-    std::vector<unsigned char> in(kBytes / 2 / kPage - 1);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(from), in.size() * kPage, in.data()), 0);
-    EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }),
-              static_cast<std::ptrdiff_t>(in.size()));
-    std::free(next);
+    expect_blocks_as_they_were(held);
+    expect_next_block_present(kBytes / 2);
+}
+
+// The free top of the program's heap is made present behind without a
+// block taken from it: however much is asked for, the heap neither grows
+// nor changes, and a block taken afterwards from its top finds its pages
+// present.
+TEST(MakeHeapTopPresentBehind, TheHeapsTopIsMadePresentAndNotGrown)
+{
+    std::vector<std::vector<int>> held;
+    if (!heap_holding_blocks(held))
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    void* const end = sbrk(0);
+    global_memory::make_heap_top_present_behind(std::size_t{1} << 40);
+    global_memory::finish_making_present();
+    EXPECT_EQ(sbrk(0), end);
+    expect_blocks_as_they_were(held);
+    expect_next_block_present(std::size_t{8} << 20);
 }
