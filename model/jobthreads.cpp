@@ -36,15 +36,22 @@ public:
 
     // Opens a round of the jobs for `helpers` helpers; false (nothing
     // begun) while the caller's round before is still open.
+    // The helpers are asked from any thread: one round is open at a time,
+    // a caller finding one open (its own, another thread's, or a helper's
+    // job asking from within it) is told so.
     bool begin(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
     {
-        if (begun_)
+        if (begun_.exchange(true, std::memory_order_acquire))
             return false;
-        begun_ = true;
         // What the jobs leave in the program's heap lies in huge pages too.
         global_memory::keep_heap_growth_in_huge_pages();
-        if (starter_.joinable())
-            starter_.join();
+        std::thread starter;
+        {
+            std::lock_guard lock(mutex_);
+            starter = std::move(starter_);
+        }
+        if (starter.joinable())
+            starter.join();
         {
             std::unique_lock lock(mutex_);
             start(lock, helpers);
@@ -67,7 +74,8 @@ public:
         done_.wait(lock, [&] { return taking_ == 0; });
         open_ = false;
         work_ = nullptr;
-        begun_ = false;
+        lock.unlock();
+        begun_.store(false, std::memory_order_release);
     }
 
     ~KeptHelpers()
@@ -148,10 +156,26 @@ private:
     std::atomic<std::size_t> next_{0};
     std::uint64_t round_ = 0;
     bool open_ = false, stopping_ = false;
-    bool begun_ = false;  // (the caller's)
+    std::atomic<bool> begun_{false};  // a round open
 };
 
 }  // namespace
+
+bool job_threads::run_on_kept(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work,
+                              const std::function<void()>& beside)
+{
+    KeptHelpers* kept = KeptHelpers::get();
+    if (!kept || !kept->begin(count, helpers, work))
+        return false;
+    // The round is closed (the jobs left taken, the helpers out of it)
+    // before work goes, whatever beside does.
+    struct Ending {
+        KeptHelpers* kept;
+        ~Ending() { kept->end(); }
+    } ending{kept};
+    beside();
+    return true;
+}
 
 void start_kept_threads_ahead(std::size_t threads)
 {
@@ -186,12 +210,5 @@ void KeptJobs::end()
 
 void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
 {
-    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
-    KeptHelpers* kept = helpers != 0 ? KeptHelpers::get() : nullptr;
-    if (helpers != 0 && !kept) {
-        run_jobs_on_threads(count, threads, work);
-        return;
-    }
-    KeptJobs jobs(count, threads, work);
-    jobs.end();
+    run_jobs_on_threads(count, threads, work);
 }
