@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -61,8 +62,10 @@ public:
             asked_ = helpers;
             open_ = true;
             ++round_;
+            // Only the helpers asked are woken.
+            for (std::size_t i = 0; i < helpers; ++i)
+                wakes_[i]->notify_one();
         }
-        wake_.notify_all();
         return true;
     }
 
@@ -83,8 +86,9 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            for (const auto& wake : wakes_)
+                wake->notify_one();
         }
-        wake_.notify_all();
         if (starter_.joinable())
             starter_.join();
         for (std::thread& t : threads_)
@@ -106,8 +110,10 @@ private:
     // (a fork or the program's end then never finds one doing so).
     void start(std::unique_lock<std::mutex>& lock, std::size_t helpers)
     {
-        while (threads_.size() < helpers)
+        while (threads_.size() < helpers) {
+            wakes_.push_back(std::make_unique<std::condition_variable>());
             threads_.emplace_back([this, index = threads_.size()] { serve(index); });
+        }
         ready_.wait(lock, [&] { return set_up_ == threads_.size(); });
     }
 
@@ -124,10 +130,11 @@ private:
         global_memory::keep_thread_heap_in_huge_pages();
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
+        std::condition_variable& wake = *wakes_[index];
         ++set_up_;
         ready_.notify_all();
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            wake.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_)
                 return;
             seen = round_;
@@ -147,7 +154,8 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable wake_, done_, ready_;
+    std::condition_variable done_, ready_;
+    std::vector<std::unique_ptr<std::condition_variable>> wakes_;  // a helper's each
     std::vector<std::thread> threads_;
     std::thread starter_;
     const std::function<void(std::size_t)>* work_ = nullptr;
