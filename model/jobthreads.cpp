@@ -53,6 +53,9 @@ public:
         }
         if (starter.joinable())
             starter.join();
+        // Only the helpers asked are woken, once the round is open (not
+        // into a lock still held).
+        std::vector<std::condition_variable*> wake(helpers);
         {
             std::unique_lock lock(mutex_);
             start(lock, helpers);
@@ -62,10 +65,11 @@ public:
             asked_ = helpers;
             open_ = true;
             ++round_;
-            // Only the helpers asked are woken.
             for (std::size_t i = 0; i < helpers; ++i)
-                wakes_[i]->notify_one();
+                wake[i] = wakes_[i].get();
         }
+        for (std::condition_variable* w : wake)
+            w->notify_one();
         return true;
     }
 
