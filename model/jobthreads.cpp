@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -36,15 +37,25 @@ public:
 
     // Opens a round of the jobs for `helpers` helpers; false (nothing
     // begun) while the caller's round before is still open.
+    // The helpers are asked from any thread: one round is open at a time,
+    // a caller finding one open (its own, another thread's, or a helper's
+    // job asking from within it) is told so.
     bool begin(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
     {
-        if (begun_)
+        if (begun_.exchange(true, std::memory_order_acquire))
             return false;
-        begun_ = true;
         // What the jobs leave in the program's heap lies in huge pages too.
         global_memory::keep_heap_growth_in_huge_pages();
-        if (starter_.joinable())
-            starter_.join();
+        std::thread starter;
+        {
+            std::lock_guard lock(mutex_);
+            starter = std::move(starter_);
+        }
+        if (starter.joinable())
+            starter.join();
+        // Only the helpers asked are woken, once the round is open (not
+        // into a lock still held).
+        std::vector<std::condition_variable*> wake(helpers);
         {
             std::unique_lock lock(mutex_);
             start(lock, helpers);
@@ -54,8 +65,11 @@ public:
             asked_ = helpers;
             open_ = true;
             ++round_;
+            for (std::size_t i = 0; i < helpers; ++i)
+                wake[i] = wakes_[i].get();
         }
-        wake_.notify_all();
+        for (std::condition_variable* w : wake)
+            w->notify_one();
         return true;
     }
 
@@ -67,7 +81,8 @@ public:
         done_.wait(lock, [&] { return taking_ == 0; });
         open_ = false;
         work_ = nullptr;
-        begun_ = false;
+        lock.unlock();
+        begun_.store(false, std::memory_order_release);
     }
 
     ~KeptHelpers()
@@ -75,8 +90,9 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            for (const auto& wake : wakes_)
+                wake->notify_one();
         }
-        wake_.notify_all();
         if (starter_.joinable())
             starter_.join();
         for (std::thread& t : threads_)
@@ -98,8 +114,10 @@ private:
     // (a fork or the program's end then never finds one doing so).
     void start(std::unique_lock<std::mutex>& lock, std::size_t helpers)
     {
-        while (threads_.size() < helpers)
+        while (threads_.size() < helpers) {
+            wakes_.push_back(std::make_unique<std::condition_variable>());
             threads_.emplace_back([this, index = threads_.size()] { serve(index); });
+        }
         ready_.wait(lock, [&] { return set_up_ == threads_.size(); });
     }
 
@@ -116,10 +134,11 @@ private:
         global_memory::keep_thread_heap_in_huge_pages();
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
+        std::condition_variable& wake = *wakes_[index];
         ++set_up_;
         ready_.notify_all();
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            wake.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_)
                 return;
             seen = round_;
@@ -139,7 +158,8 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable wake_, done_, ready_;
+    std::condition_variable done_, ready_;
+    std::vector<std::unique_ptr<std::condition_variable>> wakes_;  // a helper's each
     std::vector<std::thread> threads_;
     std::thread starter_;
     const std::function<void(std::size_t)>* work_ = nullptr;
@@ -148,10 +168,26 @@ private:
     std::atomic<std::size_t> next_{0};
     std::uint64_t round_ = 0;
     bool open_ = false, stopping_ = false;
-    bool begun_ = false;  // (the caller's)
+    std::atomic<bool> begun_{false};  // a round open
 };
 
 }  // namespace
+
+bool job_threads::run_on_kept(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work,
+                              const std::function<void()>& beside)
+{
+    KeptHelpers* kept = KeptHelpers::get();
+    if (!kept || !kept->begin(count, helpers, work))
+        return false;
+    // The round is closed (the jobs left taken, the helpers out of it)
+    // before work goes, whatever beside does.
+    struct Ending {
+        KeptHelpers* kept;
+        ~Ending() { kept->end(); }
+    } ending{kept};
+    beside();
+    return true;
+}
 
 void start_kept_threads_ahead(std::size_t threads)
 {
@@ -186,12 +222,5 @@ void KeptJobs::end()
 
 void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
 {
-    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
-    KeptHelpers* kept = helpers != 0 ? KeptHelpers::get() : nullptr;
-    if (helpers != 0 && !kept) {
-        run_jobs_on_threads(count, threads, work);
-        return;
-    }
-    KeptJobs jobs(count, threads, work);
-    jobs.end();
+    run_jobs_on_threads(count, threads, work);
 }

@@ -33,6 +33,7 @@
 #include "model/settings.h"
 #include "model/storehooks.h"
 #include "model/undo.h"
+#include "model/units.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/generated_project.h"
 #include "tests/planview/draw/draw_fixture.h"
@@ -1132,6 +1133,61 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
             EXPECT_GT(strips_taken, 100u) << threads << " threads";
             EXPECT_GT(pens_passed, 0u) << threads << " threads";
         }
+    }
+    set_panel_layout_threads(0);
+}
+
+// The helpers that lay layouts ahead are kept from one drawing to the next,
+// each keeping the length texts it made: drawings of the lengths, each
+// laid ahead from a cold start, with the length settings changed between
+// them, are those laid in turn on the program's own thread, and each
+// setting gives texts of its own.
+TEST_F(PlanKeptTest, LengthsLaidAheadOnKeptHelpersFollowTheSettingsOfEachDrawing)
+{
+    const struct {
+        const char* what;
+        int metric, units, round, prec, fractions;
+    } cases[] = {
+        {"feet and inches", 0, 0, 0, 1, 0}, {"decimal feet", 0, 1, 0, 1, 0}, {"inch fractions", 0, 0, 0, 1, 1},
+        {"rounded to the nearest", 0, 0, 1, 1, 0}, {"metres", 1, 0, 0, 1, 0}, {"centimetres", 1, 1, 0, 3, 0},
+        {"feet and inches again", 0, 0, 0, 1, 0},
+    };
+    PROGRAM_SETTINGS& s = program_settings();
+    const PROGRAM_SETTINGS saved = s;
+    const int metric = is_metric();
+    std::size_t laid_ahead = 0;
+    auto run = [&](int threads) {
+        set_panel_layout_threads(threads);
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+        const std::size_t taken = panels_laid_ahead_taken();
+        std::vector<std::string> out;
+        for (const auto& c : cases) {
+            set_metric(c.metric);
+            s.panellength_units = c.units;
+            s.panellength_round = c.round;
+            s.panellength_prec = c.prec;
+            s.panellength_inchfractions = c.fractions;
+            forget_kept_plan_records();
+            rebuild_with_two_faulty_layouts();
+            const HeldMessages messages;
+            out.push_back(full_redraw().records);
+        }
+        laid_ahead = panels_laid_ahead_taken() - taken;
+        set_metric(metric);
+        s = saved;
+        return out;
+    };
+    const std::vector<std::string> one = run(1);
+    EXPECT_EQ(laid_ahead, 0u);
+    for (std::size_t i = 0; i + 1 < one.size(); ++i)
+        EXPECT_FALSE(one[i] == one[i + 1]) << cases[i].what << ", " << cases[i + 1].what;
+    EXPECT_TRUE(one.front() == one.back());
+    for (int threads : {4, 8}) {
+        const std::vector<std::string> several = run(threads);
+        ASSERT_EQ(several.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i)
+            EXPECT_TRUE(several[i] == one[i]) << cases[i].what << ", " << threads << " threads";
+        EXPECT_GE(laid_ahead, 20u * one.size()) << threads << " threads";
     }
     set_panel_layout_threads(0);
 }

@@ -5,7 +5,9 @@
 // them too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -70,6 +72,62 @@ TEST(KeptJobThreads, JobsLeftToTheHelpersHaveRunOnceWhenEnded)
     EXPECT_EQ(done.load(), 64);
 }
 
+// The jobs of run_jobs_on_threads and run_jobs_beside go to the kept
+// helpers: call after call on the same threads, beside() on the caller's
+// while they take jobs. Where the helpers cannot be had (a call from one of
+// their jobs, or from another thread while a round is open) threads are
+// started for the call; every job still runs once.
+TEST(KeptJobThreads, JobsOnThreadsAndBesideRunOnTheKeptHelpers)
+{
+    start_kept_threads_ahead(4);
+    std::mutex guard;
+    auto helpers_of = [&](bool beside) {
+        std::set<std::thread::id> on;
+        std::vector<std::atomic<int>> runs(2000);
+        std::thread::id beside_on;
+        auto work = [&](std::size_t at) {
+            ++runs[at];
+            // Long enough for every helper to take some.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            const std::lock_guard lock(guard);
+            on.insert(std::this_thread::get_id());
+        };
+        if (beside)
+            run_jobs_beside(runs.size(), 4, work, [&] { beside_on = std::this_thread::get_id(); });
+        else
+            run_jobs_on_threads(runs.size(), 4, work);
+        for (std::size_t at = 0; at < runs.size(); ++at)
+            EXPECT_EQ(runs[at].load(), 1) << "job " << at << (beside ? " beside" : "");
+        if (beside) {
+            EXPECT_EQ(beside_on, std::this_thread::get_id());
+        }
+        EXPECT_LE(on.size(), 4u);
+        on.erase(std::this_thread::get_id());
+        return on;
+    };
+    const std::set<std::thread::id> first = helpers_of(false);
+    EXPECT_FALSE(first.empty());
+    for (bool beside : {false, true, false, true}) {
+        const std::set<std::thread::id> then = helpers_of(beside);
+        EXPECT_TRUE(std::includes(first.begin(), first.end(), then.begin(), then.end()))
+            << (beside ? "beside" : "on threads");
+    }
+
+    // Nested in a job, and from another thread meanwhile.
+    std::vector<std::atomic<int>> outer(16), inner(16 * 50), other(300);
+    std::thread elsewhere;
+    run_jobs_on_threads(outer.size(), 4, [&](std::size_t at) {
+        ++outer[at];
+        if (at == 0)
+            elsewhere = std::thread([&] { run_jobs_on_threads(other.size(), 4, [&](std::size_t k) { ++other[k]; }); });
+        run_jobs_beside(50, 3, [&](std::size_t k) { ++inner[at * 50 + k]; }, [] {});
+    });
+    elsewhere.join();
+    for (const auto* each : {&outer, &inner, &other})
+        for (std::size_t at = 0; at < each->size(); ++at)
+            EXPECT_EQ((*each)[at].load(), 1) << "job " << at << " of " << each->size();
+}
+
 TEST(KeptJobThreads, AForkedChildRunsTheJobsWithoutTheParentsHelpers)
 {
     expect_each_job_once(100, 4);
@@ -77,7 +135,9 @@ TEST(KeptJobThreads, AForkedChildRunsTheJobsWithoutTheParentsHelpers)
         {
             std::atomic<int> done{0};
             run_jobs_on_kept_threads(100, 4, [&](std::size_t) { ++done; });
-            std::_Exit(done.load() == 100 ? 0 : 1);
+            run_jobs_on_threads(100, 4, [&](std::size_t) { ++done; });
+            run_jobs_beside(100, 4, [&](std::size_t) { ++done; }, [&] { ++done; });
+            std::_Exit(done.load() == 301 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
