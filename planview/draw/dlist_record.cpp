@@ -453,6 +453,12 @@ void room_ahead(std::vector<T>& room, std::size_t now)
     } catch (const std::bad_alloc&) {
         return;
     }
+    // What the heap grew by since it was last given huge pages (for this
+    // room mostly) is given them before the room is made present: made
+    // present first, it would be held in small pages, each of which then
+    // costs the recording that first writes it (the first edit after
+    // opening a project records the whole plan in that room).
+    global_memory::keep_heap_growth_in_huge_pages();
     global_memory::make_present_behind(room.data(), room.capacity() * sizeof(T));
 }
 

@@ -4,7 +4,11 @@
 #include <numeric>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -26,6 +30,9 @@
 #include "model/storehooks.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
+#include "platform/heapreserve.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -2588,3 +2595,59 @@ TEST_F(DisplayList, ARecordingGivenRoomAheadHoldsWhatItWasGivenWithoutGrowing)
         ASSERT_TRUE(same_node(ahead[i], as_it_came[i])) << "record " << i;
     EXPECT_EQ(replayed_whole(), picture);
 }
+
+namespace {
+
+// Whether the mapping of /proc/self/smaps holding the address is advised
+// for huge pages.
+bool advised_for_huge_pages(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' ')) {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.find(" hg") != std::string::npos;
+    }
+    return false;
+}
+
+// The room the next recording is written in, made ahead where the heap
+// grew since it was last given huge pages, lies in huge pages too: made
+// present in small pages, each would cost the next recording (the first
+// edit after opening a project) as it first wrote it.
+TEST_F(DisplayList, RoomMadeAheadWhereTheHeapGrewLiesInHugePages)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const HPEN pen = line_pen(CI_BLACK);
+    auto room_in_huge_pages = [pen] {
+        global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+        constexpr std::size_t kLines = 100000;
+        std::vector<PNT2D> ends(2 * kLines);
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            ends[i] = PNT2D{10.0 + static_cast<double>(i % 900), 10.0 + static_cast<double>(i / 900 % 900), 0};
+        dlist_record(1);
+        dlist_add_solid_lines(pen, ends.data(), kLines);
+        // The heap grows past its reserve (blocks held, never written)
+        // before the recording ends.
+        const auto reserved_to = reinterpret_cast<std::uintptr_t>(sbrk(0));
+        std::vector<std::unique_ptr<unsigned char[]>> held;
+        while (reinterpret_cast<std::uintptr_t>(sbrk(0)) <= reserved_to && held.size() < 64)
+            held.emplace_back(new unsigned char[std::size_t{8} << 20]);
+        dlist_record(0);
+        const std::vector<std::array<double, 4>>& room = dlist::state().line_ends_before2;
+        const auto* middle = room.data() + room.capacity() / 2;
+        return room.capacity() >= kLines && reinterpret_cast<std::uintptr_t>(middle) > reserved_to &&
+               advised_for_huge_pages(middle);
+    };
+    EXPECT_EXIT(std::exit(room_in_huge_pages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
