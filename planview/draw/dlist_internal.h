@@ -226,17 +226,28 @@ inline std::uint64_t run_seed(HPEN pen)
 // its place, their mixes summed and the sum taken in as one word. The
 // mixes wait on nothing but their words: a run's hash waits on one step
 // for each line it takes in, not on one for each end's coordinate.
+// (Written out word by word, each with its multiplier as a constant: a
+// loop over them is not unrolled by the compiler, and a line's hash would
+// pay for it in every line recorded.)
+template <std::size_t I>
+inline std::uint64_t word_mix(std::uint64_t word)
+{
+    std::uint64_t v = word * (0x9E3779B97F4A7C15ull * (2 * I + 1));
+    v ^= v >> 31;
+    v *= 0xD6E8FEB86659FD93ull;
+    return v ^ (v >> 32);
+}
+
+template <std::size_t N, std::size_t... I>
+inline std::uint64_t words_mixed(const std::array<std::uint64_t, N>& words, std::index_sequence<I...>)
+{
+    return (std::uint64_t{0} + ... + word_mix<I>(words[I]));
+}
+
 template <std::size_t N>
 inline std::uint64_t hash_words(std::uint64_t h, const std::array<std::uint64_t, N>& words)
 {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        std::uint64_t v = words[i] * (0x9E3779B97F4A7C15ull * (2 * i + 1));
-        v ^= v >> 31;
-        v *= 0xD6E8FEB86659FD93ull;
-        sum += v ^ (v >> 32);
-    }
-    return hash_in(h, sum);
+    return hash_in(h, words_mixed(words, std::make_index_sequence<N>{}));
 }
 
 inline std::uint64_t line_in(std::uint64_t h, const std::array<double, 4>& e)
