@@ -1124,6 +1124,32 @@ struct KeptQuoteView {
     bool plain = false;
 };
 
+// The threads a drawing reads its sections on at most (0: as many as the
+// roofs are built on).
+int g_reading_threads = 0;
+
+// Each section of `to` made to know what the same one of `from` knows
+// (KeptSection::know_as; `to` as long as `from`). The first drawing in a
+// context after another copies every section's inputs and keys, megabytes
+// of them for a large plan: many sections are copied on the kept helpers,
+// each touching its own section alone. Their records are let go first, on
+// the caller's thread (the last of a copied room's records let go gives
+// its block back).
+void know_sections_as(std::vector<KeptSection>& to, const std::vector<KeptSection>& from)
+{
+    for (KeptSection& k : to)
+        k.forget();
+    constexpr std::size_t SECTIONS_A_JOB = 16;
+    const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
+    const std::size_t jobs = (from.size() + SECTIONS_A_JOB - 1) / SECTIONS_A_JOB;
+    run_jobs_on_kept_threads(jobs, std::min(static_cast<std::size_t>(most), from.size() / SECTIONS_A_JOB),
+                             [&](std::size_t job) {
+                                 const std::size_t end = std::min(from.size(), (job + 1) * SECTIONS_A_JOB);
+                                 for (std::size_t i = job * SECTIONS_A_JOB; i < end; ++i)
+                                     to[i].know_as(from[i]);
+                             });
+}
+
 // The plan and the estimate's drawing (its own options) follow each other:
 // each keeps a store of its own. A drawing of another context takes the
 // store used least lately.
@@ -1156,8 +1182,7 @@ struct KeptDrawing {
                     latest = &s;
             if (latest) {
                 store->sections.resize(latest->sections.size());
-                for (std::size_t i = 0; i < latest->sections.size(); ++i)
-                    store->sections[i].know_as(latest->sections[i]);
+                know_sections_as(store->sections, latest->sections);
             } else {
                 store->sections.clear();
             }
@@ -1175,9 +1200,6 @@ std::size_t g_nodes_read = 0;
 // The dimmed outlines the last full drawing took from kept outline records.
 std::size_t g_outlines_taken = 0;
 bool g_keeping = true;
-// The threads a drawing reads its sections on at most (0: as many as the
-// roofs are built on).
-int g_reading_threads = 0;
 
 KeptDrawing& kept_drawing()
 {

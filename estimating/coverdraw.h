@@ -53,8 +53,9 @@ std::size_t plan_node_index_reused();
 // the picture are the same either way (the tests compare the two).
 void set_plan_record_keeping(int on);
 // A full drawing of many sections reads their inputs and coverage nodes
-// (to compare them with the kept ones) on up to this many threads at once
-// (0, the default: as many as the roofs are built on; 1: on the program's
+// (to compare them with the kept ones), and copies what the drawing of
+// another context knew of them, on up to this many threads at once (0,
+// the default: as many as the roofs are built on; 1: on the program's
 // thread alone). What it keeps and draws is the same either way.
 void set_plan_reading_threads(int threads);
 // Draws the roof plan; returns the result of the objects' last pass.

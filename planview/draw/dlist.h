@@ -201,6 +201,7 @@ private:
         const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
     friend void dlist_append_segment(const DLIST_SEGMENT& segment);
     friend bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends);
+    friend bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b);
     std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
     mutable DLIST_SEGMENT_HEAD head_;
 };
@@ -209,6 +210,9 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
 // The stretches of records first to last copied out together, in one room
 // made at once for them all (the room stays while any of them is held).
 std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
+// Whether two copied stretches are the same byte for byte: their records,
+// and what giving them again reads (for checks).
+bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b);
 // Room for copying out together as many records as the list holds now (and
 // a quarter more) made ahead, in memory made present off the program's
 // thread, where the room kept for the next large copy is less: a drawing

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -36,6 +37,8 @@
 #include "planview/draw/screendraw.h"
 #include "planview/hooks/viewhooks.h"
 #include "planview/draw/viewmap.h"
+#include "geometry/roofstore.h"
+#include "model/jobthreads.h"
 #include "model/gdiobjects.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
@@ -80,7 +83,10 @@ std::size_t g_copy_blocks_made = 0;
 // from the front. A large block is one of its own in huge pages: its first
 // writes fault once per 2 MB, not once per page (a drawing kept first after
 // opening a project copies every section's records into new memory, where
-// a fault for each page costs more than the copying).
+// a fault for each page costs more than the copying), and on the threads
+// that copy into it. No block is made here for a later copy: mapping one
+// would wait, on the program's thread, for any range being made present
+// (which holds the process's map), as long as that takes.
 class COPY_BLOCK {
 public:
     // Room for `bytes`; none (every taking fails) when they are few.
@@ -95,16 +101,6 @@ public:
             ++g_copy_blocks_made;
             block_.data = global_memory::huge_block(bytes);
             block_.size = block_.data ? bytes : 0;
-        }
-        // The next copy comes while this one is still in use: where no
-        // spare is left for it, its block is made now (a little larger)
-        // and made present behind, off the program's thread.
-        if (!spare.data && block_.data) {
-            const std::size_t next = bytes + bytes / 4;
-            spare.data = global_memory::huge_block(next);
-            spare.size = spare.data ? next : 0;
-            if (spare.data)
-                global_memory::make_present_behind(spare.data.get(), next);
         }
     }
     ~COPY_BLOCK()
@@ -126,73 +122,75 @@ public:
         used_ = at + bytes;
         return block_.data.get() + at;
     }
-    bool holds(const void* p) const
-    {
-        const auto* b = static_cast<const std::byte*>(p);
-        return block_.data && b >= block_.data.get() && b < block_.data.get() + block_.size;
-    }
+    // Whether it has a block (large copies).
+    bool held() const { return block_.data != nullptr; }
 
 private:
     BYTES block_;
     std::size_t used_ = 0;
 };
 
-// Allocates from a copy block where it can, else as the standard allocator.
-template <typename T>
-struct BLOCK_ALLOC {
-    using value_type = T;
-    COPY_BLOCK* block = nullptr;
-    BLOCK_ALLOC() = default;
-    explicit BLOCK_ALLOC(COPY_BLOCK* b) : block(b) {}
-    template <typename U>
-    BLOCK_ALLOC(const BLOCK_ALLOC<U>& other) : block(other.block)
-    {
-    }
-    T* allocate(std::size_t n)
-    {
-        if (block && n <= SIZE_MAX / sizeof(T))
-            if (void* p = block->take(n * sizeof(T), alignof(T)))
-                return static_cast<T*>(p);
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, std::size_t n)
-    {
-        if (!block || !block->holds(p))
-            std::allocator<T>().deallocate(p, n);
-    }
-    template <typename U>
-    bool operator==(const BLOCK_ALLOC<U>& other) const
-    {
-        return block == other.block;
-    }
-};
-
-template <typename T>
-using BLOCK_VECTOR = std::vector<T, BLOCK_ALLOC<T>>;
-
-// The records of stretches copied out together (those a drawing keeps), in
-// the list's own form, one after the other in one room for them all.
-struct SEGMENT_ROOM {
-    COPY_BLOCK block;  // (before the vectors: they give their room back first)
-    BLOCK_VECTOR<STEP> steps;
-    BLOCK_VECTOR<std::array<double, 4>> line_ends;
-    BLOCK_VECTOR<LINE_FLAGS> line_flags;
-    BLOCK_VECTOR<FIGURE_RECORD> figures;
-    BLOCK_VECTOR<SCALED_TEXT_RECORD> scaled;
-    BLOCK_VECTOR<char> texts;
-    explicit SEGMENT_ROOM(std::size_t bytes)
-        : block(bytes), steps(BLOCK_ALLOC<STEP>(&block)), line_ends(BLOCK_ALLOC<std::array<double, 4>>(&block)),
-          line_flags(BLOCK_ALLOC<LINE_FLAGS>(&block)), figures(BLOCK_ALLOC<FIGURE_RECORD>(&block)),
-          scaled(BLOCK_ALLOC<SCALED_TEXT_RECORD>(&block)), texts(BLOCK_ALLOC<char>(&block))
-    {
-    }
-    SEGMENT_ROOM(const SEGMENT_ROOM&) = delete;
-    SEGMENT_ROOM& operator=(const SEGMENT_ROOM&) = delete;
-};
-
 // How many of each a room holds, or a stretch's copy takes.
 struct ROOM_SIZES {
     std::size_t steps = 0, lines = 0, flags = 0, figures = 0, scaled = 0, texts = 0;
+};
+
+ROOM_SIZES operator+(const ROOM_SIZES& a, const ROOM_SIZES& b)
+{
+    return ROOM_SIZES{a.steps + b.steps,     a.lines + b.lines,   a.flags + b.flags,
+                      a.figures + b.figures, a.scaled + b.scaled, a.texts + b.texts};
+}
+
+// The bytes a room takes for copies of these sizes.
+std::size_t room_bytes(const ROOM_SIZES& n)
+{
+    return n.steps * sizeof(STEP) + n.lines * sizeof(std::array<double, 4>) + n.flags * sizeof(LINE_FLAGS) +
+           n.figures * sizeof(FIGURE_RECORD) + n.scaled * sizeof(SCALED_TEXT_RECORD) + n.texts +
+           6 * alignof(std::max_align_t);
+}
+
+// The records of stretches copied out together (those a drawing keeps), in
+// the list's own form, one after the other in one room for them all: each
+// kind in its part of one block (see COPY_BLOCK), or of memory from the
+// heap when they are few. The records are plain data, written in place:
+// every stretch's part is known before any is copied, so that stretches
+// may be copied on several threads at once.
+struct SEGMENT_ROOM {
+    COPY_BLOCK block;
+    std::unique_ptr<std::byte[]> heap;
+    STEP* steps = nullptr;
+    std::array<double, 4>* line_ends = nullptr;
+    LINE_FLAGS* line_flags = nullptr;
+    FIGURE_RECORD* figures = nullptr;
+    SCALED_TEXT_RECORD* scaled = nullptr;
+    char* texts = nullptr;
+
+    explicit SEGMENT_ROOM(const ROOM_SIZES& n) : block(room_bytes(n))
+    {
+        if (!block.held())
+            heap = std::make_unique_for_overwrite<std::byte[]>(room_bytes(n));
+        std::size_t used = 0;
+        const auto take = [&]<typename T>(T*& p, std::size_t count) {
+            static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+            void* at = block.held() ? block.take(count * sizeof(T), alignof(T)) : nullptr;
+            if (heap) {
+                used = (used + alignof(T) - 1) / alignof(T) * alignof(T);
+                at = heap.get() + used;
+                used += count * sizeof(T);
+            }
+            if (!at || used > room_bytes(n))
+                throw std::bad_alloc();
+            p = static_cast<T*>(at);
+        };
+        take(steps, n.steps);
+        take(line_ends, n.lines);
+        take(line_flags, n.flags);
+        take(figures, n.figures);
+        take(scaled, n.scaled);
+        take(texts, n.texts);
+    }
+    SEGMENT_ROOM(const SEGMENT_ROOM&) = delete;
+    SEGMENT_ROOM& operator=(const SEGMENT_ROOM&) = delete;
 };
 
 }  // namespace dlist
@@ -1085,154 +1083,161 @@ std::vector<STEP>::const_iterator step_at(const DLIST_STATE& s, std::size_t firs
            1;
 }
 
-// How much of each the copy of records first to last (not included, within
-// the list) takes.
-ROOM_SIZES stretch_sizes(const DLIST_STATE& s, std::size_t first, std::size_t last)
-{
-    ROOM_SIZES n;
-    std::uint32_t line0 = 0, line_end = 0;
-    for (auto k = step_at(s, first); k != s.steps.end() && k->node < last; ++k) {
-        ++n.steps;
-        if (k->lines) {
-            const std::size_t from = std::max<std::size_t>(first, k->node) - k->node;
-            const std::size_t to = std::min<std::size_t>(last, k->node + k->lines) - k->node;
-            if (!n.lines)
-                line0 = static_cast<std::uint32_t>(k->first + from);
-            n.lines += to - from;
-            line_end = static_cast<std::uint32_t>(k->first + to);
-        } else if (k->kind == DLIST_SCALEDTEXT) {
-            ++n.scaled;
-            n.texts += s.scaled[k->first].text_size + 1;
-        } else {
-            ++n.figures;
-            const FIGURE_RECORD& r = s.figures[k->first];
-            if (r.text_size || r.figure.kind == DLIST_TEXT)
-                n.texts += r.text_size + 1;
-        }
-    }
-    const auto flags_from = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
-                                             [](const LINE_FLAGS& l, std::uint32_t v) { return l.line < v; });
-    const auto flags_to = std::lower_bound(flags_from, s.line_flags.end(), line_end,
-                                           [](const LINE_FLAGS& l, std::uint32_t v) { return l.line < v; });
-    n.flags = std::min(n.lines, static_cast<std::size_t>(flags_to - flags_from));
-    return n;
-}
+// Where a stretch's copy goes in a room: the first place of each kind of
+// record it takes there.
+struct PART_AT {
+    SEGMENT_ROOM* room = nullptr;
+    ROOM_SIZES at;
+};
 
-ROOM_SIZES sizes_of(const SEGMENT_ROOM& r)
-{
-    return ROOM_SIZES{r.steps.size(), r.line_ends.size(), r.line_flags.size(), r.figures.size(), r.scaled.size(),
-                      r.texts.size()};
-}
-
-// The part of room `r` from `from` to `to`, as a copied stretch (its room
-// not held).
-DLIST_SEGMENT_DATA part_of(const SEGMENT_ROOM& r, const ROOM_SIZES& from, const ROOM_SIZES& to)
+// The part of room `r` from `from` on, `n` of each, as a copied stretch (its
+// room not held).
+DLIST_SEGMENT_DATA part_of(const SEGMENT_ROOM& r, const ROOM_SIZES& from, const ROOM_SIZES& n)
 {
     DLIST_SEGMENT_DATA d;
-    d.steps = std::span<const STEP>(r.steps).subspan(from.steps, to.steps - from.steps);
-    d.line_ends = std::span<const std::array<double, 4>>(r.line_ends).subspan(from.lines, to.lines - from.lines);
-    d.line_flags = std::span<const LINE_FLAGS>(r.line_flags).subspan(from.flags, to.flags - from.flags);
-    d.figures = std::span<const FIGURE_RECORD>(r.figures).subspan(from.figures, to.figures - from.figures);
-    d.scaled = std::span<const SCALED_TEXT_RECORD>(r.scaled).subspan(from.scaled, to.scaled - from.scaled);
-    d.texts = std::span<const char>(r.texts).subspan(from.texts, to.texts - from.texts);
+    d.steps = std::span<const STEP>(r.steps + from.steps, n.steps);
+    d.line_ends = std::span<const std::array<double, 4>>(r.line_ends + from.lines, n.lines);
+    d.line_flags = std::span<const LINE_FLAGS>(r.line_flags + from.flags, n.flags);
+    d.figures = std::span<const FIGURE_RECORD>(r.figures + from.figures, n.figures);
+    d.scaled = std::span<const SCALED_TEXT_RECORD>(r.scaled + from.scaled, n.scaled);
+    d.texts = std::span<const char>(r.texts + from.texts, n.texts);
     return d;
 }
 
-// The bytes a room takes for copies of these sizes.
-std::size_t room_bytes(const ROOM_SIZES& n)
-{
-    return n.steps * sizeof(STEP) + n.lines * sizeof(std::array<double, 4>) + n.flags * sizeof(LINE_FLAGS) +
-           n.figures * sizeof(FIGURE_RECORD) + n.scaled * sizeof(SCALED_TEXT_RECORD) + n.texts +
-           6 * alignof(std::max_align_t);
-}
-
 // Copies records first to last (not included, within the list, first <
-// last) to the end of `room`, and notes the stretch's sizes and place in
-// the list in `h`.
-void copy_stretch(const DLIST_STATE& s, std::size_t first, std::size_t last, SEGMENT_ROOM& room,
-                  DLIST_SEGMENT_HEAD& h)
+// last) into their part of a room (`into`), and notes the stretch's sizes
+// and place in the list in `h`; with no room, only counts what the copy
+// takes. Each record is the list's, byte for byte, with the places it
+// holds made those in the copy. Reads the list alone: stretches are
+// copied into their parts on several threads at once.
+ROOM_SIZES copy_stretch(const DLIST_STATE& s, std::size_t first, std::size_t last, const PART_AT& into,
+                        DLIST_SEGMENT_HEAD* h)
 {
-    const ROOM_SIZES at = sizes_of(room);
+    ROOM_SIZES n;
+    SEGMENT_ROOM* room = into.room;
+    const ROOM_SIZES& at = into.at;
     const auto it = step_at(s, first);
+    // A record's text, its place made that in the copy's texts.
     auto copy_text = [&](std::uint32_t& text_at, std::uint32_t size) {
-        const auto from = s.texts.begin() + text_at;
-        text_at = static_cast<std::uint32_t>(room.texts.size() - at.texts);
-        room.texts.insert(room.texts.end(), from, from + size + 1);
+        std::memcpy(room->texts + at.texts + n.texts, s.texts.data() + text_at, std::size_t{size} + 1);
+        text_at = static_cast<std::uint32_t>(n.texts);
     };
+    auto text_size = [](std::uint32_t size) { return std::size_t{size} + 1; };
     STRETCH_PLACE place;
     place.step = static_cast<std::uint32_t>(it - s.steps.begin());
     bool lines_seen = false, figures_seen = false, scaled_seen = false;
     for (auto k = it; k != s.steps.end() && k->node < last; ++k) {
-        STEP step = *k;
-        if (step.lines && !lines_seen) {
-            place.line = static_cast<std::uint32_t>(step.first + std::max<std::size_t>(first, step.node) - step.node);
+        STEP* step = room ? room->steps + at.steps + n.steps : nullptr;
+        if (step)
+            std::memcpy(step, &*k, sizeof *step);
+        if (k->lines && !lines_seen) {
+            place.line = static_cast<std::uint32_t>(k->first + std::max<std::size_t>(first, k->node) - k->node);
             lines_seen = true;
-        } else if (!step.lines && step.kind == DLIST_SCALEDTEXT && !scaled_seen) {
-            place.scaled = step.first;
+        } else if (!k->lines && k->kind == DLIST_SCALEDTEXT && !scaled_seen) {
+            place.scaled = k->first;
             scaled_seen = true;
-        } else if (!step.lines && step.kind != DLIST_SCALEDTEXT && !figures_seen) {
-            place.figure = step.first;
+        } else if (!k->lines && k->kind != DLIST_SCALEDTEXT && !figures_seen) {
+            place.figure = k->first;
             figures_seen = true;
         }
-        if (step.lines) {
+        if (k->lines) {
             // Of a run, the lines within the stretch: a run of their own,
             // its extent and hash worked out as recording them makes them
             // (a run lying wholly within has them already).
-            const std::size_t from = std::max<std::size_t>(first, step.node) - step.node;
-            const std::size_t to = std::min<std::size_t>(last, step.node + step.lines) - step.node;
-            const bool whole = from == 0 && to == step.lines;
-            step.node = static_cast<std::uint32_t>(step.node + from - first);
-            step.lines = static_cast<std::uint32_t>(to - from);
-            const auto line0 = static_cast<std::uint32_t>(step.first + from);
-            const auto into = static_cast<std::uint32_t>(room.line_ends.size() - at.lines);
-            step.first = into;
-            const auto ends = s.line_ends.begin() + line0;
-            room.line_ends.insert(room.line_ends.end(), ends, ends + step.lines);
-            if (!whole) {
-                step.hash = run_seed(step.pen);
-                for (std::size_t i = 0; i < step.lines; ++i) {
-                    const std::array<double, 4>& e = s.line_ends[line0 + i];
-                    const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
-                    if (i == 0)
-                        step.extent = EXTENT::of(p);
-                    step.extent.add(p);
-                    step.extent.add(q);
-                    step.hash = line_in(step.hash, e);
+            const std::size_t from = std::max<std::size_t>(first, k->node) - k->node;
+            const std::size_t to = std::min<std::size_t>(last, k->node + k->lines) - k->node;
+            const std::size_t lines = to - from;
+            const auto line0 = static_cast<std::uint32_t>(k->first + from);
+            const auto flags_from =
+                std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
+                                 [](const LINE_FLAGS& l, std::uint32_t v) { return l.line < v; });
+            auto flags_to = flags_from;
+            while (flags_to != s.line_flags.end() && flags_to->line < line0 + lines)
+                ++flags_to;
+            if (step) {
+                const bool whole = from == 0 && to == k->lines;
+                const auto into_line = static_cast<std::uint32_t>(n.lines);
+                step->node = static_cast<std::uint32_t>(k->node + from - first);
+                step->lines = static_cast<std::uint32_t>(lines);
+                step->first = into_line;
+                std::memcpy(room->line_ends + at.lines + n.lines, s.line_ends.data() + line0,
+                            lines * sizeof(std::array<double, 4>));
+                if (!whole) {
+                    step->hash = run_seed(step->pen);
+                    for (std::size_t i = 0; i < lines; ++i) {
+                        const std::array<double, 4>& e = s.line_ends[line0 + i];
+                        const PNT2D p{e[0], e[1], 0}, q{e[2], e[3], 0};
+                        if (i == 0)
+                            step->extent = EXTENT::of(p);
+                        step->extent.add(p);
+                        step->extent.add(q);
+                        step->hash = line_in(step->hash, e);
+                    }
+                }
+                LINE_FLAGS* f = room->line_flags + at.flags + n.flags;
+                for (auto g = flags_from; g != flags_to; ++g, ++f) {
+                    std::memcpy(f, &*g, sizeof *f);
+                    f->line = g->line - line0 + into_line;
                 }
             }
-            for (auto f = std::lower_bound(s.line_flags.begin(), s.line_flags.end(), line0,
-                                           [](const LINE_FLAGS& l, std::uint32_t n) { return l.line < n; });
-                 f != s.line_flags.end() && f->line < line0 + step.lines; ++f)
-                room.line_flags.push_back(LINE_FLAGS{f->line - line0 + into, f->p, f->q});
-        } else if (step.kind == DLIST_SCALEDTEXT) {
-            SCALED_TEXT_RECORD r = s.scaled[step.first];
-            copy_text(r.text_at, r.text_size);
-            step.first = static_cast<std::uint32_t>(room.scaled.size() - at.scaled);
-            room.scaled.push_back(r);
-            step.node = static_cast<std::uint32_t>(step.node - first);
+            n.lines += lines;
+            n.flags += static_cast<std::size_t>(flags_to - flags_from);
+        } else if (k->kind == DLIST_SCALEDTEXT) {
+            const SCALED_TEXT_RECORD& r = s.scaled[k->first];
+            if (step) {
+                SCALED_TEXT_RECORD* c = room->scaled + at.scaled + n.scaled;
+                std::memcpy(c, &r, sizeof *c);
+                copy_text(c->text_at, r.text_size);
+                step->first = static_cast<std::uint32_t>(n.scaled);
+                step->node = static_cast<std::uint32_t>(k->node - first);
+            }
+            n.texts += text_size(r.text_size);
+            ++n.scaled;
         } else {
-            FIGURE_RECORD r = s.figures[step.first];
-            if (r.text_size || r.figure.kind == DLIST_TEXT)
-                copy_text(r.text_at, r.text_size);
-            step.first = static_cast<std::uint32_t>(room.figures.size() - at.figures);
-            room.figures.push_back(r);
-            step.node = static_cast<std::uint32_t>(step.node - first);
+            const FIGURE_RECORD& r = s.figures[k->first];
+            const bool text = r.text_size || r.figure.kind == DLIST_TEXT;
+            if (step) {
+                FIGURE_RECORD* c = room->figures + at.figures + n.figures;
+                std::memcpy(static_cast<void*>(c), &r, sizeof *c);
+                if (text)
+                    copy_text(c->text_at, r.text_size);
+                step->first = static_cast<std::uint32_t>(n.figures);
+                step->node = static_cast<std::uint32_t>(k->node - first);
+            }
+            n.texts += text ? text_size(r.text_size) : 0;
+            ++n.figures;
         }
-        room.steps.push_back(step);
+        ++n.steps;
     }
-    const ROOM_SIZES end = sizes_of(room);
+    if (!room || !h)
+        return n;
     place.node = static_cast<std::uint32_t>(first);
     // (The parts read here stay where they are until more is copied.)
-    place.appended = lies_as_copied(s, part_of(room, at, end), place);
-    h.count = static_cast<std::uint32_t>(last - first);
-    h.steps = static_cast<std::uint32_t>(end.steps - at.steps);
-    h.lines = static_cast<std::uint32_t>(end.lines - at.lines);
-    h.flags = static_cast<std::uint32_t>(end.flags - at.flags);
-    h.figures = static_cast<std::uint32_t>(end.figures - at.figures);
-    h.scaled = static_cast<std::uint32_t>(end.scaled - at.scaled);
-    h.texts = static_cast<std::uint32_t>(end.texts - at.texts);
-    h.last_lines = h.steps == 0 ? 0 : room.steps.back().lines;
-    place_stretch(h, place);
+    place.appended = lies_as_copied(s, part_of(*room, at, n), place);
+    h->count = static_cast<std::uint32_t>(last - first);
+    h->steps = static_cast<std::uint32_t>(n.steps);
+    h->lines = static_cast<std::uint32_t>(n.lines);
+    h->flags = static_cast<std::uint32_t>(n.flags);
+    h->figures = static_cast<std::uint32_t>(n.figures);
+    h->scaled = static_cast<std::uint32_t>(n.scaled);
+    h->texts = static_cast<std::uint32_t>(n.texts);
+    h->last_lines = n.steps == 0 ? 0 : room->steps[at.steps + n.steps - 1].lines;
+    place_stretch(*h, place);
+    return n;
+}
+
+// Runs work(i) for every i below `count`, on several threads when `bytes`
+// (what the work writes, about) are as many as a large copy's (which then
+// faults its block in on several threads too).
+void run_copy_jobs(std::size_t count, std::size_t bytes, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t threads = bytes < LARGE_COPY ? 1 : static_cast<std::size_t>(roof_build_threads());
+    if (threads < 2 || count < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    run_jobs_on_kept_threads(count, threads, work);
 }
 
 }  // namespace
@@ -1249,43 +1254,49 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
 {
     flush_pending();
     const DLIST_STATE& s = state();
-    std::vector<DLIST_SEGMENT> out(stretches.size());
+    const std::size_t count = stretches.size();
+    std::vector<DLIST_SEGMENT> out(count);
     auto within = [&](std::pair<std::size_t, std::size_t> r) {
         r.second = std::min<std::size_t>(r.second, s.count);
         return r;
     };
+    // The stretches are copied in batches, each a run of them: first what
+    // each takes, then each stretch into its part of the room, laid out
+    // from those sizes in order.
+    constexpr std::size_t BATCHES_A_THREAD = 8;
+    const std::size_t batches =
+        std::min<std::size_t>(count, BATCHES_A_THREAD * static_cast<std::size_t>(roof_build_threads()));
+    const auto batch = [&](std::size_t b) { return std::pair{b * count / batches, (b + 1) * count / batches}; };
+    std::vector<ROOM_SIZES> at(count + 1);
+    std::size_t records = 0;
+    for (const auto& stretch : stretches)
+        if (const auto [first, last] = within(stretch); first < last)
+            records += last - first;
+    run_copy_jobs(batches, records * sizeof(STEP), [&](std::size_t b) {
+        for (auto [i, end] = batch(b); i < end; ++i)
+            if (const auto [first, last] = within(stretches[i]); first < last)
+                at[i + 1] = copy_stretch(s, first, last, PART_AT{}, nullptr);
+    });
+    for (std::size_t i = 0; i < count; ++i)
+        at[i + 1] = at[i] + at[i + 1];
     // The room taken at once, as large as the copies come out (see
     // COPY_BLOCK).
-    ROOM_SIZES total;
-    for (const auto& stretch : stretches) {
-        const auto [first, last] = within(stretch);
-        if (first >= last)
-            continue;
-        const ROOM_SIZES n = stretch_sizes(s, first, last);
-        total = ROOM_SIZES{total.steps + n.steps,     total.lines + n.lines,   total.flags + n.flags,
-                           total.figures + n.figures, total.scaled + n.scaled, total.texts + n.texts};
-    }
-    auto room = std::make_shared<SEGMENT_ROOM>(room_bytes(total));
-    room->steps.reserve(total.steps);
-    room->line_ends.reserve(total.lines);
-    room->line_flags.reserve(total.flags);
-    room->figures.reserve(total.figures);
-    room->scaled.reserve(total.scaled);
-    room->texts.reserve(total.texts);
-    std::vector<std::pair<ROOM_SIZES, ROOM_SIZES>> parts(stretches.size());
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        const auto [first, last] = within(stretches[i]);
-        if (first >= last)
-            continue;
-        parts[i].first = sizes_of(*room);
-        copy_stretch(s, first, last, *room, out[i].head_);
-        parts[i].second = sizes_of(*room);
-    }
-    // Each copy's part, now that the room no longer grows.
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
+    auto room = std::make_shared<SEGMENT_ROOM>(at[count]);
+    run_copy_jobs(batches, room_bytes(at[count]), [&](std::size_t b) {
+        for (auto [i, end] = batch(b); i < end; ++i)
+            if (const auto [first, last] = within(stretches[i]); first < last)
+                copy_stretch(s, first, last, PART_AT{room.get(), at[i]}, &out[i].head_);
+    });
+    // Each copy's part.
+    for (std::size_t i = 0; i < count; ++i) {
         if (out[i].empty())
             continue;
-        auto d = std::make_shared<DLIST_SEGMENT_DATA>(part_of(*room, parts[i].first, parts[i].second));
+        const ROOM_SIZES& from = at[i];
+        const ROOM_SIZES& to = at[i + 1];
+        auto d = std::make_shared<DLIST_SEGMENT_DATA>(
+            part_of(*room, from,
+                    ROOM_SIZES{to.steps - from.steps, to.lines - from.lines, to.flags - from.flags,
+                               to.figures - from.figures, to.scaled - from.scaled, to.texts - from.texts}));
         d->room = room;
         out[i].data_ = std::move(d);
     }
@@ -1344,6 +1355,26 @@ bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends)
         ends[2 * std::size_t{f.line} + 1].flag = f.q;
     }
     return true;
+}
+
+bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b)
+{
+    const DLIST_SEGMENT_HEAD &x = a.head_, &y = b.head_;
+    const DLIST_STRETCH_PLACE &p = x.place, &q = y.place;
+    if (x.count != y.count || x.steps != y.steps || x.lines != y.lines || x.flags != y.flags ||
+        x.figures != y.figures || x.scaled != y.scaled || x.texts != y.texts || x.last_lines != y.last_lines ||
+        x.placed_in != y.placed_in || p.step != q.step || p.line != q.line || p.figure != q.figure ||
+        p.scaled != q.scaled || p.node != q.node || p.flag != q.flag || p.text != q.text ||
+        p.appended != q.appended || !a.data_ != !b.data_)
+        return false;
+    if (!a.data_)
+        return true;
+    const auto same = [](auto u, auto v) {
+        return u.size() == v.size() && (u.empty() || std::memcmp(u.data(), v.data(), u.size_bytes()) == 0);
+    };
+    const DLIST_SEGMENT_DATA &c = *a.data_, &d = *b.data_;
+    return same(c.steps, d.steps) && same(c.line_ends, d.line_ends) && same(c.line_flags, d.line_flags) &&
+           same(c.figures, d.figures) && same(c.scaled, d.scaled) && same(c.texts, d.texts);
 }
 
 void dlist_append_segment(const DLIST_SEGMENT& segment)

@@ -148,6 +148,28 @@ protected:
         return p;
     }
 
+    // A full redraw's records, pixels and picks, with how many sections it
+    // gave and nodes it read, in one string.
+    std::string redrawn_in_full()
+    {
+        const Picture p = full_redraw();
+        std::string out = p.records;
+        out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
+        out += p.picks;
+        out += std::to_string(kept_plan_sections_given()) + ' ' + std::to_string(kept_plan_nodes_read()) + '\n';
+        return out;
+    }
+
+    // Enough sections for eight threads (a hundred squares), the change
+    // taken in.
+    static void add_sections_for_eight_threads()
+    {
+        for (int i = 0; i < 100; ++i)
+            add_square_section("M", i, 25.0 * (i % 10), -40.0 - 20.0 * (i / 10));
+        project_changed();
+        project_checkpoint(2000);
+    }
+
     // A section of 20 by 16 feet added with its corner at (x, y).
     static void add_square_section(const char* prefix, int number, double x, double y)
     {
@@ -377,11 +399,7 @@ namespace {
 // reading them on the program's thread alone does.
 TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
 {
-    // Enough sections for eight threads.
-    for (int i = 0; i < 100; ++i)
-        add_square_section("M", i, 25.0 * (i % 10), -40.0 - 20.0 * (i / 10));
-    project_changed();
-    project_checkpoint(2000);
+    add_sections_for_eight_threads();
     // (The first drawing after the planes were built leaves the layouts'
     // marks on them.)
     full_redraw();
@@ -407,13 +425,7 @@ TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
         set_plan_reading_threads(threads);
         forget_kept_plan_records();
         std::string out;
-        auto drawn = [&] {
-            const Picture p = full_redraw();
-            out += p.records;
-            out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
-            out += p.picks;
-            out += std::to_string(kept_plan_sections_given()) + ' ' + std::to_string(kept_plan_nodes_read()) + '\n';
-        };
+        auto drawn = [&] { out += redrawn_in_full(); };
         drawn();
         for (const auto& [what, change] : changes) {
             SCOPED_TRACE(what);
@@ -437,6 +449,54 @@ TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
         for (int threads : {2, 4, 8})
             EXPECT_TRUE(run(threads) == one) << threads << " threads, mode " << mode;
     }
+    set_plan_reading_threads(0);
+}
+
+// A drawing in another context (a moved view, the other drawing mode)
+// takes what the drawing before knew of each section, copied on several
+// threads for many sections: it reads no node that did not change, and it
+// and the drawings after it read, keep, give and draw what they do with
+// the copying on the program's thread alone.
+TEST_F(PlanKeptTest, SectionsKnownFromAnotherContextOnSeveralThreadsAreKnownAsOnOne)
+{
+    add_sections_for_eight_threads();
+    full_redraw();
+    const int section = live_sections()[3];
+    auto run = [&](int threads) {
+        set_plan_reading_threads(threads);
+        forget_kept_plan_records();
+        std::string out;
+        auto drawn = [&] { out += redrawn_in_full(); };
+        whole_view();
+        drawn();
+        whole_view(1.0, 0.0007);
+        drawn();
+        EXPECT_EQ(kept_plan_nodes_read(), 0u) << threads;
+        drawn();
+        // One section changed, then the view moved back and the other mode
+        // drawn: its node is read, no other.
+        sec_list()[static_cast<std::size_t>(section)]->points[0][1].x += 1.5;
+        project_changed();
+        project_checkpoint(2000);
+        whole_view();
+        drawn();
+        EXPECT_GT(kept_plan_nodes_read(), 0u) << threads;
+        EXPECT_LT(kept_plan_nodes_read(), 4u) << threads;
+        set_drawoptions(COVERAGE_LAYOUT, 1, 1, 1);
+        drawn();
+        EXPECT_EQ(kept_plan_nodes_read(), 0u) << threads;
+        set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+        drawn();
+        undo_fn(nullptr);
+        drawn();
+        return out;
+    };
+    // (The first run leaves the layouts' marks and the undo list as the
+    // next runs find them.)
+    run(1);
+    const std::string one = run(1);
+    for (int threads : {2, 8})
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
     set_plan_reading_threads(0);
 }
 

@@ -24,6 +24,7 @@
 #include "planview/draw/screendraw.h"
 #include "planview/draw/viewmap.h"
 #include "geometry/plangeom.h"
+#include "geometry/roofstore.h"
 #include "tests/planview/draw/draw_fixture.h"
 #include "model/gdiobjects.h"
 #include "model/sections.h"
@@ -66,6 +67,30 @@ protected:
         for (const DLIST_NODE& n : dlist_nodes())
             dlist_replay_node(dc_, n);
         return pixels();
+    }
+    // Part i of a drawing of many parts, each a stretch of its own: a run of
+    // five lines (two with flagged ends), a scaled text, a text and a point;
+    // with `more`, now and then a dashed line, a longer scaled text and an
+    // arc too. Returns where the part starts in the list.
+    std::size_t draw_part(int i, bool more)
+    {
+        const std::size_t start = dlist_nodes().size();
+        const HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
+        const double x = 300.0 + 1400 * (i % 4) + (i / 4) % 7, y = 20.0 * (i / 28);
+        dlist_cut_run();
+        for (int k = 0; k < 5; ++k) {
+            SelectObject(dc_, k < 3 ? red : blue);
+            dlist_add_line(dc_, PNT2D{x + 200 * k, y + 400, k == 1 ? 1 : 0},
+                           PNT2D{x + 100 + 200 * k, y + 1900, k == 2 ? 2 : 0}, more && i % 9 == 4 && k == 4 ? 1 : 0);
+        }
+        SetTextColor(dc_, RGB(0, 60 * (i % 4), 0));
+        dlist_add_scaledtext(dc_, PNT2D{x + 200, y + 2200, 0}, more && i % 3 == 0 ? "7' 11 3/4\"" : "12'6\"", 80.0,
+                             450 * (i % 4), i % 2);
+        dlist_add_text(dc_, PNT2D{x + 100, y + 2600, 0}, ("S" + std::to_string(i)).c_str(), 12 + i % 4);
+        dlist_add_point(dc_, PNT2D{x + 300, y + 3000, 0}, i % 2);
+        if (more && i % 5 == 2)
+            dlist_add_arc(dc_, PNT2D{x, y + 3100, 0}, PNT2D{x + 80, y + 3180, 0}, PNT2D{x + 40, y + 3140, 0});
+        return start;
     }
     // Leftmost and rightmost inked columns.
     std::pair<int, int> ink_columns() const
@@ -1158,7 +1183,7 @@ TEST_F(DisplayList, LabelsAlikeShareTheirInkAsDrawnAlone)
         dlist_record(0);
         for (int r = 0; r < 2; ++r) {
             const auto [replayed, alone] = replay_and_alone(dc_, k++);
-            EXPECT_GT(std::count_if(alone.begin(), alone.end(), [&](std::uint32_t p) { return p != alone.front(); }),
+            EXPECT_GT(std::count_if(alone.begin(), alone.end(), [front = alone.front()](std::uint32_t p) { return p != front; }),
                       50)
                 << k;
             EXPECT_EQ(replayed, alone) << static_cast<int>(engine) << " " << r;
@@ -1557,7 +1582,6 @@ TEST_F(DisplayList, StretchesCopiedTogetherGiveTheRecordsDrawn)
 {
     program_settings().max_lettersize = 60;
     set_worldwindow(6000, 4500, 0, 0);
-    const HPEN red = line_pen(CI_RED), blue = thin_pen(CI_BLUE);
     auto later = [] {
         for (int r = 0; r < 3; ++r) {
             dlist_record(1);
@@ -1568,20 +1592,8 @@ TEST_F(DisplayList, StretchesCopiedTogetherGiveTheRecordsDrawn)
     for (const int count : {4, 2400}) {
         dlist_record(1);
         std::vector<std::size_t> starts;
-        for (int i = 0; i < count; ++i) {
-            starts.push_back(dlist_nodes().size());
-            const double x = 300.0 + 1400 * (i % 4) + (i / 4) % 7, y = 20.0 * (i / 28);
-            dlist_cut_run();
-            for (int k = 0; k < 5; ++k) {
-                SelectObject(dc_, k < 3 ? red : blue);
-                dlist_add_line(dc_, PNT2D{x + 200 * k, y + 400, k == 1 ? 1 : 0},
-                               PNT2D{x + 100 + 200 * k, y + 1900, k == 2 ? 2 : 0}, 0);
-            }
-            SetTextColor(dc_, RGB(0, 60 * (i % 4), 0));
-            dlist_add_scaledtext(dc_, PNT2D{x + 200, y + 2200, 0}, "12'6\"", 80.0, 450 * (i % 4), i % 2);
-            dlist_add_text(dc_, PNT2D{x + 100, y + 2600, 0}, ("S" + std::to_string(i)).c_str(), 12 + i % 4);
-            dlist_add_point(dc_, PNT2D{x + 300, y + 3000, 0}, i % 2);
-        }
+        for (int i = 0; i < count; ++i)
+            starts.push_back(draw_part(i, false));
         starts.push_back(dlist_nodes().size());
         std::vector<std::pair<std::size_t, std::size_t>> stretches = {
             {starts[0], starts[1]}, {starts[1] + 2, starts[2] - 1}, {starts[2], starts[2]}, {starts[3] + 4, starts[4]}};
@@ -2519,9 +2531,47 @@ TEST_F(DisplayList, TheFirstReplayFindsItsWorkRoomReady)
     EXPECT_TRUE(replayed_whole() == first);
 }
 
+// Stretches copied out together on several threads at once are byte for
+// byte those copied on one: runs of lines (whole and in part, their points'
+// flags), dashed lines, points, arcs, texts and scaled texts, stretches
+// within a part, across parts, empty and past the list's end.
+TEST_F(DisplayList, StretchesCopiedOnSeveralThreadsAreThoseCopiedOnOne)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    dlist_record(1);
+    std::vector<std::size_t> starts;
+    constexpr int PARTS = 2400;  // their copies take over a megabyte
+    for (int i = 0; i < PARTS; ++i)
+        starts.push_back(draw_part(i, true));
+    starts.push_back(dlist_nodes().size());
+    const auto at = [&](int i) { return starts[static_cast<std::size_t>(i)]; };
+    std::vector<std::pair<std::size_t, std::size_t>> stretches = {
+        {at(3) + 2, at(3) + 2}, {at(10) + 1, at(14) + 3}, {at(PARTS) - 3, at(PARTS) + 10}};
+    for (int i = 0; i < PARTS; ++i)
+        stretches.emplace_back(at(i) + (i % 5 == 1 ? 2 : 0), at(i + 1) - (i % 7 == 3 ? 1 : 0));
+    set_roof_build_threads(1);
+    const std::vector<DLIST_SEGMENT> one = dlist_copy_segments(stretches);
+    set_roof_build_threads(8);
+    const std::vector<DLIST_SEGMENT> many = dlist_copy_segments(stretches);
+    set_roof_build_threads(0);
+    dlist_record(0);
+    ASSERT_EQ(one.size(), stretches.size());
+    ASSERT_EQ(many.size(), stretches.size());
+    EXPECT_TRUE(one[0].empty());
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        EXPECT_EQ(one[i].size(), std::min(stretches[i].second, at(PARTS)) - stretches[i].first) << i;
+        EXPECT_TRUE(dlist_segments_same(one[i], many[i])) << "stretch " << i;
+    }
+    EXPECT_FALSE(dlist_segments_same(one[3], one[4]));
+}
+
 // A drawing that copies out every record it makes finds its room made
 // ahead once the list is long (more than a megabyte of records here): the
-// copy makes no block of its own, and its records are those drawn.
+// copy makes no block of its own, and its records are those drawn. It
+// makes no room for a later copy either (mapping it could wait on the
+// program's thread): a copy made while it is held makes a block of its
+// own, and one made after it was let go takes its block.
 TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
 {
     const std::size_t made = dlist_copy_blocks_made();
@@ -2544,18 +2594,25 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
     }
     dlist_copy_room_ahead();
     const std::vector<DLIST_NODE> drawn = list_nodes();
-    const std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
+    std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
     dlist_record(0);
     EXPECT_EQ(dlist_copy_blocks_made(), made);
 
     dlist_record(1);
     for (const DLIST_SEGMENT& s : copies)
         dlist_append_segment(s);
+    const std::vector<DLIST_SEGMENT> while_held = dlist_copy_segments(stretches);
+    EXPECT_EQ(dlist_copy_blocks_made(), made + 1);
+    copies.clear();
+    const std::vector<DLIST_SEGMENT> after = dlist_copy_segments(stretches);
+    EXPECT_EQ(dlist_copy_blocks_made(), made + 1);
     dlist_record(0);
     const std::vector<DLIST_NODE> got = list_nodes();
     ASSERT_EQ(got.size(), drawn.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
+    for (std::size_t i = 0; i < stretches.size(); ++i)
+        ASSERT_TRUE(dlist_segments_same(while_held[i], after[i])) << "stretch " << i;
 }
 
 // A recording from nothing given room ahead for as many records as it
