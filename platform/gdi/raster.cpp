@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/spans.h"
@@ -192,7 +194,9 @@ void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, boo
     const Pen& pen = pen_of(dc);
     if (pen.style == PS_NULL || pts.empty())
         return;
-    std::vector<std::pair<long long, long long>> p;
+    // Room kept from one outline to the next on this thread.
+    thread_local std::vector<std::pair<long long, long long>> p;
+    p.clear();
     p.reserve(pts.size() + 1);
     for (const auto& q : pts)
         p.emplace_back(static_cast<long long>(q.x) + dc.origin.x, static_cast<long long>(q.y) + dc.origin.y);
@@ -566,11 +570,14 @@ struct Edge {
 // Pixels of a polygon's interior: centres inside the polygon (vertices are
 // pixel corners), by the DC's fill mode.
 // Several closed rings fill as one figure (PolyPolygon): holes by the fill mode.
-void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const SpanSet& outline)
+void fill_polygon(Dc& dc, std::span<const std::vector<POINT>> rings, const SpanSet& outline)
 {
     if (!BrushRuns(dc, brush_of(dc)).paints())
         return;
-    std::vector<Edge> edges;
+    // Room kept from one polygon to the next on this thread.
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<std::pair<double, int>> xs;
+    edges.clear();
     double miny = 1e300, maxy = -1e300;
     for (const auto& pts : rings) {
         if (pts.size() < 3)
@@ -592,7 +599,6 @@ void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const Sp
     long long top = std::max<long long>(lim.top, static_cast<long long>(std::floor(miny)));
     long long bottom = std::min<long long>(lim.bottom, static_cast<long long>(std::ceil(maxy)));
     bool winding_rule = dc.state.poly_fill_mode == WINDING;
-    std::vector<std::pair<double, int>> xs;
     apply_fill(dc, lim.left, top, lim.right, bottom, outline, [&](long long y, auto&& paint) {
         double yc = static_cast<double>(y) + 0.5;
         xs.clear();
@@ -1096,7 +1102,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
         return FALSE;
     SpanSet outline(dc->limits());
     path_outline(*dc, outline, pts, true);
-    fill_polygon(*dc, {pts}, outline);
+    fill_polygon(*dc, std::span<const std::vector<POINT>>(&pts, 1), outline);
     apply_pen(*dc, outline);
     return TRUE;
 }

@@ -81,10 +81,25 @@ std::pair<const Span*, const Span*> SpanRows::row(long long y)
 // pixels, and joins neighbours of one value.
 void SpanSet::resolve() const
 {
-    std::stable_sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.y < b.y; });
+    const auto by_row = [](const Span& a, const Span& b) { return a.y < b.y; };
+    if (spans_.size() <= kInsertionSorted) {
+        // Few runs (a small figure's outline): sorted in place, each run
+        // after those of its row before it, without the room a merge sort
+        // takes.
+        for (std::size_t i = 1; i < spans_.size(); ++i) {
+            const Span s = spans_[i];
+            std::size_t j = i;
+            for (; j > 0 && by_row(s, spans_[j - 1]); --j)
+                spans_[j] = spans_[j - 1];
+            spans_[j] = s;
+        }
+    } else {
+        std::stable_sort(spans_.begin(), spans_.end(), by_row);
+    }
     std::vector<Span> out;
     out.reserve(spans_.size());
-    std::vector<Span> taken, pieces;
+    // Room kept from one set to the next on this thread.
+    thread_local std::vector<Span> taken, pieces;
     for (std::size_t i = 0; i < spans_.size();) {
         std::size_t j = i + 1;
         bool one_value = true;

@@ -42,6 +42,8 @@ public:
     bool empty() const { return spans_.empty(); }
 
 private:
+    // Sets of up to this many runs are sorted by insertion.
+    static constexpr std::size_t kInsertionSorted = 48;
     void resolve() const;
     RECT lim_;
     mutable std::vector<Span> spans_;
