@@ -3,6 +3,45 @@
 
 namespace gdi {
 
+namespace {
+
+// The rooms for runs the sets made on this thread left: a drawing call
+// makes a set or two, whose rooms the next calls take again.
+constexpr std::size_t kRoomsKept = 8, kLargestRoomKept = 4096;
+std::vector<std::vector<Span>>& rooms_kept()
+{
+    thread_local std::vector<std::vector<Span>> rooms;
+    return rooms;
+}
+
+}  // namespace
+
+std::vector<Span> SpanSet::take_room()
+{
+    std::vector<std::vector<Span>>& rooms = rooms_kept();
+    if (rooms.empty()) {
+        std::vector<Span> room;
+        room.reserve(64);
+        return room;
+    }
+    std::vector<Span> room = std::move(rooms.back());
+    rooms.pop_back();
+    return room;
+}
+
+void SpanSet::give_room(std::vector<Span>&& room)
+{
+    std::vector<std::vector<Span>>& rooms = rooms_kept();
+    if (rooms.size() >= kRoomsKept || room.capacity() > kLargestRoomKept || room.capacity() == 0)
+        return;
+    room.clear();
+    rooms.push_back(std::move(room));
+}
+
+SpanSet::SpanSet(RECT limits) : lim_(limits), spans_(take_room()) {}
+
+SpanSet::~SpanSet() { give_room(std::move(spans_)); }
+
 void SpanSet::add(long long x, long long y, std::uint8_t value)
 {
     if (!inside(x, y))
@@ -96,7 +135,7 @@ void SpanSet::resolve() const
     } else {
         std::stable_sort(spans_.begin(), spans_.end(), by_row);
     }
-    std::vector<Span> out;
+    std::vector<Span> out = take_room();
     out.reserve(spans_.size());
     // Room kept from one set to the next on this thread.
     thread_local std::vector<Span> taken, pieces;
@@ -144,6 +183,7 @@ void SpanSet::resolve() const
         }
         i = j;
     }
+    give_room(std::move(spans_));
     spans_ = std::move(out);
     resolved_ = true;
 }
