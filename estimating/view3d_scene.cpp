@@ -402,24 +402,27 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
         BSP_PART_INPUT part;
     };
     std::vector<Shown> shown;
+    std::vector<std::size_t> to_work;  // those not known to be as kept
     for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
         view3d_busy_step();
-        shown.push_back(Shown{&node, &scene_planes_of(node, panel_view), kept_by_node.find(&node), false, {}});
+        const PlaneList& planes = scene_planes_of(node, panel_view);
+        KeptPartKey* k = kept_by_node.find(&node);
+        const bool same = k && node.build_stamp != 0 && k->stamp == node.build_stamp && k->changes == changes &&
+                          k->planes == &planes;
+        if (!same)
+            to_work.push_back(shown.size());
+        shown.push_back(Shown{&node, &planes, k, same, {}});
     }
-    for_nodes_on_threads(shown.size(), [&](std::size_t i) {
-        Shown& s = shown[i];
-        const V3D_SECTLIST& node = *s.node;
-        const KeptPartKey* k = s.kept;
+    for_nodes_on_threads(to_work.size(), [&](std::size_t i) {
+        Shown& s = shown[to_work[i]];
         // A node taken to change since (laid again, say) mostly has the
         // planes it had: its key is checked against the kept one word by
         // word, and the kept key (the same words) and box taken.
-        s.same = k && ((node.build_stamp != 0 && k->stamp == node.build_stamp && k->changes == changes &&
-                        k->planes == s.planes) ||
-                       scene_key_is(k->key, node, *s.planes));
+        s.same = s.kept && scene_key_is(s.kept->key, *s.node, *s.planes);
         if (!s.same)
-            s.part = scene_part(node, *s.planes);
+            s.part = scene_part(*s.node, *s.planes);
     });
     for (Shown& s : shown) {
         const V3D_SECTLIST& node = *s.node;
