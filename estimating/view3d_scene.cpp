@@ -12,6 +12,7 @@
 #include "geometry/bsptree.h"
 #include "geometry/planecut.h"
 #include "geometry/polyclean.h"
+#include "model/jobthreads.h"
 #include "model/sections.h"
 #include "objects/objlists.h"
 #include "objects/objnames.h"
@@ -119,6 +120,27 @@ private:
     std::vector<std::pair<const V3D_SECTLIST*, std::size_t>> by_node_;
 };
 
+// Runs work(i) for every i in [0, count) in runs of nodes on the kept
+// helpers (panel_layout_threads() threads at most): each node's work reads
+// the node alone and writes its own entry.
+template <class Work>
+void for_nodes_on_threads(std::size_t count, Work&& work)
+{
+    constexpr std::size_t kNodesPerJob = 8;
+    const std::size_t jobs = (count + kNodesPerJob - 1) / kNodesPerJob;
+    const auto threads = static_cast<std::size_t>(std::max(panel_layout_threads(), 1));
+    const auto run = [&](std::size_t job) {
+        for (std::size_t i = job * kNodesPerJob; i < std::min(count, (job + 1) * kNodesPerJob); ++i)
+            work(i);
+    };
+    if (jobs < 2 || threads < 2) {
+        for (std::size_t job = 0; job < jobs; ++job)
+            run(job);
+        return;
+    }
+    run_jobs_on_kept_threads(jobs, std::min(threads, jobs), run);
+}
+
 }  // namespace
 
 void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
@@ -130,20 +152,27 @@ void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
     out = SCENE_EXTENTS{};
     bool any = false, nan_after_first = false;
     const std::uint64_t changes = coverage_changes();
+    // The nodes shown, with the entries kept for them where they still
+    // hold; the others' corners are taken on several threads.
+    std::vector<std::size_t> to_take;
     for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
         const V3D_POLYLIST* first = node.planes.empty() ? nullptr : &node.planes.front();
         const KeptExtents* k = kept_by_node.find(&node);
-        KeptExtents e;
-        if (k && node.build_stamp != 0 && k->stamp == node.build_stamp &&
-            k->changes == changes && k->first == first) {
-            e = *k;
+        if (k && node.build_stamp != 0 && k->stamp == node.build_stamp && k->changes == changes &&
+            k->first == first) {
+            now.push_back(*k);
         } else {
-            e = KeptExtents{&node, node.build_stamp, changes, first, false, {}};
-            take_node(e.extents, e.any, node);
+            to_take.push_back(now.size());
+            now.push_back(KeptExtents{&node, node.build_stamp, changes, first, false, {}});
         }
-        now.push_back(e);
+    }
+    for_nodes_on_threads(to_take.size(), [&](std::size_t i) {
+        KeptExtents& e = now[to_take[i]];
+        take_node(e.extents, e.any, *e.node);
+    });
+    for (const KeptExtents& e : now) {
         if (!e.any)
             continue;
         // Taken node by node, the extents are those of one pass over every
@@ -363,19 +392,44 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
     now.clear();
     std::vector<BSP_PART_INPUT> parts;
     std::vector<const V3D_SECTLIST*> nodes;
+    // The nodes shown, with their kept keys; whether those hold and the
+    // keys and boxes of the others are worked out on several threads.
+    struct Shown {
+        const V3D_SECTLIST* node;
+        const PlaneList* planes;
+        KeptPartKey* kept;
+        bool same = false;
+        BSP_PART_INPUT part;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::size_t> to_work;  // those not known to be as kept
     for (const V3D_SECTLIST& node : list) {
         if (!view3d_node_shown(node))
             continue;
         view3d_busy_step();
         const PlaneList& planes = scene_planes_of(node, panel_view);
         KeptPartKey* k = kept_by_node.find(&node);
-        BSP_PART_INPUT part;
+        const bool same = k && node.build_stamp != 0 && k->stamp == node.build_stamp && k->changes == changes &&
+                          k->planes == &planes;
+        if (!same)
+            to_work.push_back(shown.size());
+        shown.push_back(Shown{&node, &planes, k, same, {}});
+    }
+    for_nodes_on_threads(to_work.size(), [&](std::size_t i) {
+        Shown& s = shown[to_work[i]];
         // A node taken to change since (laid again, say) mostly has the
         // planes it had: its key is checked against the kept one word by
         // word, and the kept key (the same words) and box taken.
-        if (k && ((node.build_stamp != 0 && k->stamp == node.build_stamp && k->changes == changes &&
-                   k->planes == &planes) ||
-                  scene_key_is(k->key, node, planes))) {
+        s.same = s.kept && scene_key_is(s.kept->key, *s.node, *s.planes);
+        if (!s.same)
+            s.part = scene_part(*s.node, *s.planes);
+    });
+    for (Shown& s : shown) {
+        const V3D_SECTLIST& node = *s.node;
+        const PlaneList& planes = *s.planes;
+        KeptPartKey* k = s.kept;
+        BSP_PART_INPUT part;
+        if (s.same) {
             part.key = k->key;
             std::copy(k->lo, k->lo + 3, part.lo);
             std::copy(k->hi, k->hi + 3, part.hi);
@@ -384,7 +438,7 @@ std::size_t build_view3d_scene(std::vector<const V3D_SECTLIST*>* cloned)
             k->planes = &planes;
             now.push_back(std::move(*k));
         } else {
-            part = scene_part(node, planes);
+            part = std::move(s.part);
             KeptPartKey made{&node, node.build_stamp, changes, &planes, part.key, {}, {}};
             std::copy(part.lo, part.lo + 3, made.lo);
             std::copy(part.hi, part.hi + 3, made.hi);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/gdi/internal.h"
 #include "platform/gdi/spans.h"
@@ -187,12 +189,14 @@ void wide_segment(SpanSet& set, int width, double x0, double y0, double x1, doub
 bool wide(const Pen& pen) { return pen.width > 1 && !styled_pen(pen.style); }
 
 // Outline of an open or closed path of logical points.
-void path_outline(const Dc& dc, SpanSet& set, const std::vector<POINT>& pts, bool closed)
+void path_outline(const Dc& dc, SpanSet& set, std::span<const POINT> pts, bool closed)
 {
     const Pen& pen = pen_of(dc);
     if (pen.style == PS_NULL || pts.empty())
         return;
-    std::vector<std::pair<long long, long long>> p;
+    // Room kept from one outline to the next on this thread.
+    thread_local std::vector<std::pair<long long, long long>> p;
+    p.clear();
     p.reserve(pts.size() + 1);
     for (const auto& q : pts)
         p.emplace_back(static_cast<long long>(q.x) + dc.origin.x, static_cast<long long>(q.y) + dc.origin.y);
@@ -566,11 +570,14 @@ struct Edge {
 // Pixels of a polygon's interior: centres inside the polygon (vertices are
 // pixel corners), by the DC's fill mode.
 // Several closed rings fill as one figure (PolyPolygon): holes by the fill mode.
-void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const SpanSet& outline)
+void fill_polygon(Dc& dc, std::span<const std::span<const POINT>> rings, const SpanSet& outline)
 {
     if (!BrushRuns(dc, brush_of(dc)).paints())
         return;
-    std::vector<Edge> edges;
+    // Room kept from one polygon to the next on this thread.
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<std::pair<double, int>> xs;
+    edges.clear();
     double miny = 1e300, maxy = -1e300;
     for (const auto& pts : rings) {
         if (pts.size() < 3)
@@ -592,7 +599,6 @@ void fill_polygon(Dc& dc, const std::vector<std::vector<POINT>>& rings, const Sp
     long long top = std::max<long long>(lim.top, static_cast<long long>(std::floor(miny)));
     long long bottom = std::min<long long>(lim.bottom, static_cast<long long>(std::ceil(maxy)));
     bool winding_rule = dc.state.poly_fill_mode == WINDING;
-    std::vector<std::pair<double, int>> xs;
     apply_fill(dc, lim.left, top, lim.right, bottom, outline, [&](long long y, auto&& paint) {
         double yc = static_cast<double>(y) + 0.5;
         xs.clear();
@@ -831,7 +837,8 @@ void raster_line(Dc& dc, POINT from, POINT to)
         return;
     }
     SpanSet set(dc.limits());
-    path_outline(dc, set, {from, to}, false);
+    const POINT ends[] = {from, to};
+    path_outline(dc, set, ends, false);
     apply_pen(dc, set);
 }
 
@@ -1003,16 +1010,16 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     Dc* dc = find_dc(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
-    std::vector<POINT> pts(points, points + count);
+    const std::span<const POINT> pts(points, static_cast<std::size_t>(count));
     if (dc->recording_only()) {
-        dc->record([pts](HDC t) {
+        dc->record([pts = std::vector<POINT>(pts.begin(), pts.end())](HDC t) {
             auto mapped = map_points(pts);
             Polyline(t, mapped.data(), static_cast<int>(mapped.size()));
         });
         return TRUE;
     }
     if (dc->sink) {
-        vector_outline(*dc, pts, false);
+        vector_outline(*dc, std::vector<POINT>(pts.begin(), pts.end()), false);
         return TRUE;
     }
     if (!dc->draw_surface())
@@ -1061,7 +1068,7 @@ BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polyl
         thin.emplace(*dc, pen);
     auto outline = [&](const POINT* p, DWORD count) {
         SpanSet set(dc->limits());
-        path_outline(*dc, set, std::vector<POINT>(p, p + count), false);
+        path_outline(*dc, set, std::span<const POINT>(p, count), false);
         apply_pen(*dc, set);
     };
     if (thin) {
@@ -1080,23 +1087,23 @@ BOOL Polygon(HDC hdc, const POINT* points, int count)
     Dc* dc = find_dc(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
-    std::vector<POINT> pts(points, points + count);
+    const std::span<const POINT> pts(points, static_cast<std::size_t>(count));
     if (dc->recording_only()) {
-        dc->record([pts](HDC t) {
+        dc->record([pts = std::vector<POINT>(pts.begin(), pts.end())](HDC t) {
             auto mapped = map_points(pts);
             Polygon(t, mapped.data(), static_cast<int>(mapped.size()));
         });
         return TRUE;
     }
     if (dc->sink) {
-        vector_polygon(*dc, pts);
+        vector_polygon(*dc, std::vector<POINT>(pts.begin(), pts.end()));
         return TRUE;
     }
     if (!dc->draw_surface())
         return FALSE;
     SpanSet outline(dc->limits());
     path_outline(*dc, outline, pts, true);
-    fill_polygon(*dc, {pts}, outline);
+    fill_polygon(*dc, std::span<const std::span<const POINT>>(&pts, 1), outline);
     apply_pen(*dc, outline);
     return TRUE;
 }
@@ -1137,7 +1144,8 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons)
     SpanSet outline(dc->limits());
     for (const auto& r : rings)
         path_outline(*dc, outline, r, true);
-    fill_polygon(*dc, rings, outline);
+    const std::vector<std::span<const POINT>> ring_points(rings.begin(), rings.end());
+    fill_polygon(*dc, ring_points, outline);
     apply_pen(*dc, outline);
     return TRUE;
 }
@@ -1177,7 +1185,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
                             {l + inset, b - 1 - inset}};
     if (r - l == 1 || b - t == 1) {
         // A one-pixel-wide rectangle is a single line, drawn once.
-        path_outline(*dc, outline, {ring[0], ring[2]}, false);
+        const POINT ends[] = {ring[0], ring[2]};
+        path_outline(*dc, outline, ends, false);
         outline.add(ring[2].x + ox, ring[2].y + oy, kPenPixel);
     } else if (!wide(pen) && !styled_pen(pen.style)) {
         frame_runs(outline, l + ox, t + oy, r + ox, b + oy);

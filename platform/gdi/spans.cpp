@@ -3,6 +3,45 @@
 
 namespace gdi {
 
+namespace {
+
+// The rooms for runs the sets made on this thread left: a drawing call
+// makes a set or two, whose rooms the next calls take again.
+constexpr std::size_t kRoomsKept = 8, kLargestRoomKept = 4096;
+std::vector<std::vector<Span>>& rooms_kept()
+{
+    thread_local std::vector<std::vector<Span>> rooms;
+    return rooms;
+}
+
+}  // namespace
+
+std::vector<Span> SpanSet::take_room()
+{
+    std::vector<std::vector<Span>>& rooms = rooms_kept();
+    if (rooms.empty()) {
+        std::vector<Span> room;
+        room.reserve(64);
+        return room;
+    }
+    std::vector<Span> room = std::move(rooms.back());
+    rooms.pop_back();
+    return room;
+}
+
+void SpanSet::give_room(std::vector<Span>&& room)
+{
+    std::vector<std::vector<Span>>& rooms = rooms_kept();
+    if (rooms.size() >= kRoomsKept || room.capacity() > kLargestRoomKept || room.capacity() == 0)
+        return;
+    room.clear();
+    rooms.push_back(std::move(room));
+}
+
+SpanSet::SpanSet(RECT limits) : lim_(limits), spans_(take_room()) {}
+
+SpanSet::~SpanSet() { give_room(std::move(spans_)); }
+
 void SpanSet::add(long long x, long long y, std::uint8_t value)
 {
     if (!inside(x, y))
@@ -81,10 +120,25 @@ std::pair<const Span*, const Span*> SpanRows::row(long long y)
 // pixels, and joins neighbours of one value.
 void SpanSet::resolve() const
 {
-    std::stable_sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.y < b.y; });
-    std::vector<Span> out;
+    const auto by_row = [](const Span& a, const Span& b) { return a.y < b.y; };
+    if (spans_.size() <= kInsertionSorted) {
+        // Few runs (a small figure's outline): sorted in place, each run
+        // after those of its row before it, without the room a merge sort
+        // takes.
+        for (std::size_t i = 1; i < spans_.size(); ++i) {
+            const Span s = spans_[i];
+            std::size_t j = i;
+            for (; j > 0 && by_row(s, spans_[j - 1]); --j)
+                spans_[j] = spans_[j - 1];
+            spans_[j] = s;
+        }
+    } else {
+        std::stable_sort(spans_.begin(), spans_.end(), by_row);
+    }
+    std::vector<Span> out = take_room();
     out.reserve(spans_.size());
-    std::vector<Span> taken, pieces;
+    // Room kept from one set to the next on this thread.
+    thread_local std::vector<Span> taken, pieces;
     for (std::size_t i = 0; i < spans_.size();) {
         std::size_t j = i + 1;
         bool one_value = true;
@@ -129,6 +183,7 @@ void SpanSet::resolve() const
         }
         i = j;
     }
+    give_room(std::move(spans_));
     spans_ = std::move(out);
     resolved_ = true;
 }

@@ -27,7 +27,10 @@ struct Span {
 // kept as runs. A pixel added again keeps the value it was first given.
 class SpanSet {
 public:
-    explicit SpanSet(RECT limits) : lim_(limits) { spans_.reserve(64); }
+    explicit SpanSet(RECT limits);
+    ~SpanSet();
+    SpanSet(const SpanSet&) = delete;
+    SpanSet& operator=(const SpanSet&) = delete;
     const RECT& limits() const { return lim_; }
     bool inside(long long x, long long y) const
     {
@@ -42,6 +45,12 @@ public:
     bool empty() const { return spans_.empty(); }
 
 private:
+    // Sets of up to this many runs are sorted by insertion.
+    static constexpr std::size_t kInsertionSorted = 48;
+    // Room for runs, from those the sets before left on this thread, and
+    // back to them.
+    static std::vector<Span> take_room();
+    static void give_room(std::vector<Span>&& room);
     void resolve() const;
     RECT lim_;
     mutable std::vector<Span> spans_;

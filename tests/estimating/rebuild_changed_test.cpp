@@ -1583,11 +1583,15 @@ TEST_F(RebuildChangedTest, TheSceneExtentsAreThoseOfOnePassOverEveryCorner)
          }},
         {"not a number first of all", [&] { first_corner(nodes[0]).y = nan; }},
     };
-    for (const Case& c : cases) {
-        scene_extents();
-        c.change();
-        EXPECT_EQ(scene_extents(), extents_of_every_corner()) << c.what;
-    }
+    // The nodes' corners taken on one thread and on several.
+    for (int threads : {1, 8})
+        for (const Case& c : cases) {
+            set_panel_layout_threads(threads);
+            scene_extents();
+            c.change();
+            EXPECT_EQ(scene_extents(), extents_of_every_corner()) << c.what << ", " << threads << " threads";
+        }
+    set_panel_layout_threads(0);
 }
 
 TEST_F(RebuildChangedTest, AChangeBuildsItsRoofAndTheRoofsConnectedToIt)
@@ -1846,35 +1850,45 @@ TEST_F(RebuildChangedTest, NodesTakenToChangeKeepTheirScenePartsWhileTheirPlanes
         std::sort(out.begin(), out.end());
         return out;
     };
-    for (const auto& c : cases) {
-        free_bsp_tree();
-        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
-        const std::vector<std::uint64_t> before = serials();
-        ASSERT_GT(before.size(), 10u) << c.what;
-        V3D_POLYLIST* plane = nullptr;
-        for (V3D_SECTLIST& n : coverage_list()) {
-            coverage_node_to_change(n);
-            if (!plane && (n.kind == SK_REGULAR || n.kind == SK_DORMER))
-                for (V3D_POLYLIST& p : n.offset_planes)
-                    if (!plane && p.polygon && p.polygon->vertices.size() >= 3)
-                        plane = &p;
+    // The nodes' keys written and checked on one thread and on several:
+    // the same scenes.
+    std::vector<std::string> on_one;
+    for (int threads : {1, 8})
+        for (const auto& c : cases) {
+            set_panel_layout_threads(threads);
+            free_bsp_tree();
+            ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+            const std::vector<std::uint64_t> before = serials();
+            ASSERT_GT(before.size(), 10u) << c.what;
+            V3D_POLYLIST* plane = nullptr;
+            for (V3D_SECTLIST& n : coverage_list()) {
+                coverage_node_to_change(n);
+                if (!plane && (n.kind == SK_REGULAR || n.kind == SK_DORMER))
+                    for (V3D_POLYLIST& p : n.offset_planes)
+                        if (!plane && p.polygon && p.polygon->vertices.size() >= 3)
+                            plane = &p;
+            }
+            ASSERT_NE(plane, nullptr);
+            c.change(*plane);
+            ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+            const std::vector<std::uint64_t> after = serials();
+            std::vector<std::uint64_t> built;
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(built));
+            EXPECT_EQ(built.size(), c.built ? 1u : 0u) << c.what;
+            EXPECT_EQ(after.size(), before.size()) << c.what;
+            const std::string kept = scene_bytes();
+            if (threads == 1)
+                on_one.push_back(kept);
+            else
+                EXPECT_TRUE(on_one.at(static_cast<std::size_t>(&c - cases)) == kept) << c.what;
+            free_bsp_tree();
+            ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
+            EXPECT_TRUE(kept == scene_bytes()) << c.what;
+            // The whole rebuild brings the node back.
+            project_flags().planes_dirty = 1;
+            ASSERT_EQ(metaldata_to_view3d(6), 1);
         }
-        ASSERT_NE(plane, nullptr);
-        c.change(*plane);
-        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
-        const std::vector<std::uint64_t> after = serials();
-        std::vector<std::uint64_t> built;
-        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(built));
-        EXPECT_EQ(built.size(), c.built ? 1u : 0u) << c.what;
-        EXPECT_EQ(after.size(), before.size()) << c.what;
-        const std::string kept = scene_bytes();
-        free_bsp_tree();
-        ASSERT_EQ(metaldata_to_view3d(0), 1) << c.what;
-        EXPECT_TRUE(kept == scene_bytes()) << c.what;
-        // The whole rebuild brings the node back.
-        project_flags().planes_dirty = 1;
-        ASSERT_EQ(metaldata_to_view3d(6), 1);
-    }
+    set_panel_layout_threads(0);
     view3d_state() = VIEW3D_STATE{};
     free_bsp_tree();
 }
