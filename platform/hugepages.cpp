@@ -294,17 +294,29 @@ global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
     if (bytes == 0 || bytes > SIZE_MAX - 2 * kHuge)
         return HugeBlock(nullptr, HugeBlockFree{});
     const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
-    // Mapped a huge page larger, the part before the first huge page and
-    // after the block given back.
-    void* mapped = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    constexpr int kProt = PROT_READ | PROT_WRITE, kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+    // The kernel mostly starts a mapping of whole huge pages on a huge page:
+    // taken at its size, such a block costs one mmap (each mmap and munmap
+    // waits its turn at the process's map, behind any range being made
+    // present). One that starts elsewhere is given back and mapped a huge
+    // page larger, the part before the first huge page and after the block
+    // given back.
+    void* mapped = ::mmap(nullptr, size, kProt, kFlags, -1, 0);
     if (mapped == MAP_FAILED)
         return HugeBlock(nullptr, HugeBlockFree{});
-    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
-    if (from > at)
-        ::munmap(mapped, from - at);
-    if (at + kHuge > from)
-        ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    std::uintptr_t from = reinterpret_cast<std::uintptr_t>(mapped);
+    if ((from & (kHuge - 1)) != 0) {
+        ::munmap(mapped, size);
+        mapped = ::mmap(nullptr, size + kHuge, kProt, kFlags, -1, 0);
+        if (mapped == MAP_FAILED)
+            return HugeBlock(nullptr, HugeBlockFree{});
+        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+        from = (at + kHuge - 1) & ~(kHuge - 1);
+        if (from > at)
+            ::munmap(mapped, from - at);
+        if (at + kHuge > from)
+            ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    }
     ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
     return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
 }
