@@ -55,10 +55,10 @@ Pages pages_to_make_present(void* data, std::size_t bytes)
 // them). The kernel holds the process's map for reading while it makes a
 // piece present, and every other thread's mmap, munmap or brk (a large
 // block taken or given back, the heap grown) waits for that hold to end: a
-// piece bounds that wait (a fresh huge page made present takes 1-4 ms
-// here, a range of many takes tens). `between` runs after
-// each piece but the last and says whether to go on. False when a piece
-// could not be made present (the range no longer mapped).
+// piece bounds that wait (a fresh huge page takes 1-4 ms here, a range of
+// many tens). `between` runs after each piece but the last and says
+// whether to go on. False when a piece could not be made present (the
+// range no longer mapped).
 template <typename Between>
 bool make_present_in_pieces(std::uintptr_t from, std::uintptr_t to, Between between)
 {
