@@ -50,40 +50,20 @@ Pages pages_to_make_present(void* data, std::size_t bytes)
     return to > from ? Pages{from, to} : Pages{};
 }
 
-// Makes the pages from `from` up to `to` present, a piece at a time, each
-// piece within one huge page (one huge page where the range is kept in
-// them). The kernel holds the process's map for reading while it makes a
-// piece present, and every other thread's mmap, munmap or brk (a large
-// block taken or given back, the heap grown) waits for that hold to end: a
-// piece bounds that wait (a fresh huge page takes 1-4 ms here, a range of
-// many tens). `between` runs after each piece but the last and says
-// whether to go on. False when a piece could not be made present (the
-// range no longer mapped).
-template <typename Between>
-bool make_present_in_pieces(std::uintptr_t from, std::uintptr_t to, Between between)
-{
-#ifndef MADV_POPULATE_WRITE
-    constexpr int MADV_POPULATE_WRITE = 23;
-#endif
-    for (std::uintptr_t at = from; at < to;) {
-        const std::uintptr_t end = std::min(to, (at + kHugePage) & ~(kHugePage - 1));
-        // The pages are made present as the first write would make them,
-        // their contents kept; a page present already is passed over.
-        if (::madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0)
-            return false;
-        at = end;
-        if (at < to && !between())
-            return true;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool global_memory::make_present(void* data, std::size_t bytes)
 {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    // In one call: the thread asking holds the map for all of the range, so
+    // no other thread's mmap or munmap, queued for it between pieces, holds
+    // this thread up in turn (the thread making ranges present behind goes
+    // a piece at a time instead, see below).
     const Pages pages = pages_to_make_present(data, bytes);
-    return pages.to > pages.from && make_present_in_pieces(pages.from, pages.to, [] { return true; });
+    return pages.to > pages.from &&
+           ::madvise(reinterpret_cast<void*>(pages.from), pages.to - pages.from, MADV_POPULATE_WRITE) == 0;
 }
 
 namespace {
@@ -136,6 +116,34 @@ void global_memory::keep_heap_growth_in_huge_pages()
 }
 
 namespace {
+
+// Makes the pages from `from` up to `to` present, a piece at a time, each
+// piece within one huge page (one huge page where the range is kept in
+// them). The kernel holds the process's map for reading while it makes a
+// piece present, and every other thread's mmap, munmap or brk (a large
+// block taken or given back, the heap grown) waits for that hold to end: a
+// piece bounds that wait (a fresh huge page takes 1-4 ms here, a range of
+// many tens). `between` runs after each piece but the last and says
+// whether to go on. False when a piece could not be made present (the
+// range no longer mapped).
+template <typename Between>
+bool make_present_in_pieces(std::uintptr_t from, std::uintptr_t to, Between between)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    for (std::uintptr_t at = from; at < to;) {
+        const std::uintptr_t end = std::min(to, (at + kHugePage) & ~(kHugePage - 1));
+        // The pages are made present as the first write would make them,
+        // their contents kept; a page present already is passed over.
+        if (::madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0)
+            return false;
+        at = end;
+        if (at < to && !between())
+            return true;
+    }
+    return true;
+}
 
 // Ranges made present by a thread of their own, one after the other.
 // Making a range present leaves its contents as they are, so its owner may
