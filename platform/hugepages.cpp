@@ -2,6 +2,8 @@
 #include "platform/heapreserve.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -25,22 +27,43 @@ void global_memory::advise_huge_pages(void* data, std::size_t bytes)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-bool global_memory::make_present(void* data, std::size_t bytes)
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+
+// The pages wholly in a range, from its first to past its last; none for a
+// small range (or a kernel without the call).
+struct Pages {
+    std::uintptr_t from = 0, to = 0;
+};
+
+Pages pages_to_make_present(void* data, std::size_t bytes)
 {
-#ifndef MADV_POPULATE_WRITE
-    constexpr int MADV_POPULATE_WRITE = 23;
-#endif
     constexpr std::size_t kSmallest = std::size_t{64} << 10;
     if (!data || bytes < kSmallest)
-        return false;
+        return {};
     // (Asked each time, not kept in a static: a child forked while the thread
     // making ranges present first came here would wait on its guard for ever.)
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    // The pages are made present as the first write would make them, their
-    // contents kept; a page present already is passed over.
-    return to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+    return to > from ? Pages{from, to} : Pages{};
+}
+
+}  // namespace
+
+bool global_memory::make_present(void* data, std::size_t bytes)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    // In one call: the thread asking holds the map for all of the range, so
+    // no other thread's mmap or munmap, queued for it between pieces, holds
+    // this thread up in turn (the thread making ranges present behind goes
+    // a piece at a time instead, see below).
+    const Pages pages = pages_to_make_present(data, bytes);
+    return pages.to > pages.from &&
+           ::madvise(reinterpret_cast<void*>(pages.from), pages.to - pages.from, MADV_POPULATE_WRITE) == 0;
 }
 
 namespace {
@@ -92,13 +115,35 @@ void global_memory::keep_heap_growth_in_huge_pages()
     g_heap_advised_to = to;
 }
 
-void global_memory::HugeBlockFree::operator()(void* data) const
-{
-    if (data)
-        ::munmap(data, bytes);
-}
-
 namespace {
+
+// Makes the pages from `from` up to `to` present, a piece at a time, each
+// piece within one huge page (one huge page where the range is kept in
+// them). The kernel holds the process's map for reading while it makes a
+// piece present, and every other thread's mmap, munmap or brk (a large
+// block taken or given back, the heap grown) waits for that hold to end: a
+// piece bounds that wait (a fresh huge page takes 1-4 ms here, a range of
+// many tens). `between` runs after each piece but the last and says
+// whether to go on. False when a piece could not be made present (the
+// range no longer mapped).
+template <typename Between>
+bool make_present_in_pieces(std::uintptr_t from, std::uintptr_t to, Between between)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    for (std::uintptr_t at = from; at < to;) {
+        const std::uintptr_t end = std::min(to, (at + kHugePage) & ~(kHugePage - 1));
+        // The pages are made present as the first write would make them,
+        // their contents kept; a page present already is passed over.
+        if (::madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0)
+            return false;
+        at = end;
+        if (at < to && !between())
+            return true;
+    }
+    return true;
+}
 
 // Ranges made present by a thread of their own, one after the other.
 // Making a range present leaves its contents as they are, so its owner may
@@ -118,6 +163,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             ranges_.push_back(Range{data, bytes});
+            asked_.store(true, std::memory_order_relaxed);
             if (!worker_.joinable())
                 worker_ = std::thread([this] { run(); });
         }
@@ -130,11 +176,33 @@ public:
         done_.wait(lock, [&] { return ranges_.empty() && !busy_; });
     }
 
+    // Drops the ranges starting in memory about to be let go: those not yet
+    // begun are passed over, and the one at work is left after its piece.
+    void forget(void* data, std::size_t bytes)
+    {
+        const auto from = reinterpret_cast<std::uintptr_t>(data);
+        const auto in_it = [&](const Range& r) {
+            const auto at = reinterpret_cast<std::uintptr_t>(r.data);
+            return r.data && at >= from && at - from < bytes;
+        };
+        std::lock_guard lock(mutex_);
+        std::erase_if(ranges_, in_it);
+        if (busy_ && in_it(at_work_))
+            let_go_ = true;
+        if (ranges_.empty() && !busy_)
+            done_.notify_all();
+    }
+
+    // Whether a range was ever asked for (blocks let go before need not
+    // look for theirs).
+    static bool asked() { return asked_.load(std::memory_order_relaxed); }
+
     ~PresentBehind()
     {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            let_go_ = true;
         }
         wake_.notify_one();
         if (worker_.joinable())
@@ -167,18 +235,25 @@ private:
             const Range r = ranges_.front();
             ranges_.erase(ranges_.begin());
             busy_ = true;
+            at_work_ = r;
+            let_go_ = false;
             lock.unlock();
-            if (r.data)
-                global_memory::make_present(r.data, r.bytes);
-            else
-                make_heap_top_present(r.bytes);
+            const Pages pages = r.data ? pages_to_make_present(r.data, r.bytes) : heap_top(r.bytes);
+            // Between pieces the thread pauses a moment: a thread whose
+            // mmap or munmap waited for the piece is woken as it ends, and
+            // takes the map before the next piece holds it again.
+            make_present_in_pieces(pages.from, pages.to, [this] {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                return !let_go_.load(std::memory_order_relaxed);
+            });
             lock.lock();
             busy_ = false;
+            at_work_ = Range{};
             done_.notify_all();
         }
     }
 
-    static void make_heap_top_present(std::size_t bytes)
+    static Pages heap_top(std::size_t bytes)
     {
         // (What the heap grew by since it was last given huge pages is
         // given them first.)
@@ -188,9 +263,9 @@ private:
         const struct mallinfo2 heap = ::mallinfo2();
         const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
         if (heap.keepcost == 0 || heap.keepcost > end)
-            return;
+            return {};
         const std::uintptr_t top = end - heap.keepcost;
-        global_memory::make_present(reinterpret_cast<void*>(top), std::min<std::size_t>(bytes, heap.keepcost));
+        return pages_to_make_present(reinterpret_cast<void*>(top), std::min<std::size_t>(bytes, heap.keepcost));
     }
 
     static inline bool gone = false;
@@ -199,11 +274,27 @@ private:
     std::condition_variable wake_, done_;
     std::vector<Range> ranges_;
     bool busy_ = false;
+    Range at_work_{};
+    std::atomic<bool> let_go_ = false;
+    static inline std::atomic<bool> asked_ = false;
     std::thread worker_;
     bool stopping_ = false;
 };
 
 }  // namespace
+
+void global_memory::HugeBlockFree::operator()(void* data) const
+{
+    if (!data)
+        return;
+    // A block made present behind and let go before its turn came (or
+    // while at work on it) is not made present after: its munmap does not
+    // wait for the thread, nor the thread work for nothing.
+    if (PresentBehind::asked())
+        if (PresentBehind* behind = PresentBehind::get())
+            behind->forget(data, bytes);
+    ::munmap(data, bytes);
+}
 
 global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
 {
@@ -211,17 +302,29 @@ global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
     if (bytes == 0 || bytes > SIZE_MAX - 2 * kHuge)
         return HugeBlock(nullptr, HugeBlockFree{});
     const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
-    // Mapped a huge page larger, the part before the first huge page and
-    // after the block given back.
-    void* mapped = ::mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    constexpr int kProt = PROT_READ | PROT_WRITE, kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+    // The kernel mostly starts a mapping of whole huge pages on a huge page:
+    // taken at its size, such a block costs one mmap (each mmap and munmap
+    // waits its turn at the process's map, behind any range being made
+    // present). One that starts elsewhere is given back and mapped a huge
+    // page larger, the part before the first huge page and after the block
+    // given back.
+    void* mapped = ::mmap(nullptr, size, kProt, kFlags, -1, 0);
     if (mapped == MAP_FAILED)
         return HugeBlock(nullptr, HugeBlockFree{});
-    const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1);
-    if (from > at)
-        ::munmap(mapped, from - at);
-    if (at + kHuge > from)
-        ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    std::uintptr_t from = reinterpret_cast<std::uintptr_t>(mapped);
+    if ((from & (kHuge - 1)) != 0) {
+        ::munmap(mapped, size);
+        mapped = ::mmap(nullptr, size + kHuge, kProt, kFlags, -1, 0);
+        if (mapped == MAP_FAILED)
+            return HugeBlock(nullptr, HugeBlockFree{});
+        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+        from = (at + kHuge - 1) & ~(kHuge - 1);
+        if (from > at)
+            ::munmap(mapped, from - at);
+        if (at + kHuge > from)
+            ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+    }
     ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
     return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
 }

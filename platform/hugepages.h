@@ -11,13 +11,16 @@ void advise_huge_pages(void* data, std::size_t bytes);
 // (their contents unchanged), where a range of some size would otherwise
 // take a page fault for each page on its first write; the pages wholly in
 // the range are made present, and a small range is left alone. Safe on any
-// memory the program holds. False when nothing was made present (a small
-// range, or a kernel without the call).
+// memory the program holds. Other threads' mmap and munmap wait while it
+// works. False when nothing was made present (a small range, or a kernel
+// without the call).
 bool make_present(void* data, std::size_t bytes);
 // A block of memory of its own (not from the heap) for at least `bytes`,
 // starting on a huge page and asked for huge pages: its first writes fault
 // once per 2 MB, whatever the heap held before. Its contents are zero.
-// Null when the system has none.
+// Null when the system has none. A block let go while it waits to be made
+// present behind (make_present_behind), or is being made present, is not
+// made present after.
 struct HugeBlockFree {
     std::size_t bytes = 0;
     void operator()(void* data) const;
@@ -27,7 +30,10 @@ HugeBlock huge_block(std::size_t bytes);
 // Makes a range present as make_present does, on a thread of its own: a
 // block about to be needed (a picture-sized room for the next drawing)
 // then costs the thread that writes it first no page faults. Its owner may
-// write the range or let it go meanwhile.
+// write the range or let it go meanwhile. The thread makes a range
+// present a huge page at a time, pausing between pieces: a large range
+// holds up another thread's mmap or munmap (both wait while a piece is
+// made present) for a piece, not for all of it.
 void make_present_behind(void* data, std::size_t bytes);
 // Makes the memory the program's heap gives out next, about `bytes` of it,
 // present as make_present_behind does: a drawing about to take much new

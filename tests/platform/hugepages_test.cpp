@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "platform/heapreserve.h"
@@ -117,6 +118,76 @@ TEST(MakePresentBehind, MakesTheRangePresentAndKeepsWhatWasWritten)
             ASSERT_EQ(bytes[page * kPage + at], want) << "page " << page << " byte " << at;
         }
     munmap(kept, kBytes);
+}
+
+// The pages of a range present now.
+std::size_t pages_present(void* at, std::size_t bytes)
+{
+    constexpr std::size_t kPage = 4096;
+    std::vector<unsigned char> in(bytes / kPage);
+    EXPECT_EQ(mincore(at, bytes, in.data()), 0);
+    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// A large range in small pages (slow to make present), being made present
+// behind once this returns; nullptr where the kernel cannot make memory
+// present at once.
+void* range_at_work(std::size_t bytes)
+{
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size()))
+        return nullptr;
+    void* range = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED)
+        return nullptr;
+    madvise(range, bytes, MADV_NOHUGEPAGE);
+    global_memory::make_present_behind(range, bytes);
+    while (pages_present(range, 4096) == 0)
+        std::this_thread::yield();
+    return range;
+}
+
+// Another thread's mmap and munmap, each waiting while a piece of a range
+// is made present, get through long before the range is all present.
+TEST(MakePresentBehind, LetsAnotherThreadsMappingThroughLongBeforeItEnds)
+{
+    constexpr std::size_t kBytes = std::size_t{64} << 20, kPages = kBytes / 4096;
+    void* range = range_at_work(kBytes);
+    if (!range)
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    for (int i = 0; i < 4; ++i) {
+        void* other = mmap(nullptr, std::size_t{1} << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(other, MAP_FAILED);
+        munmap(other, std::size_t{1} << 20);
+    }
+    EXPECT_LT(pages_present(range, kBytes), kPages / 2);
+    global_memory::finish_making_present();
+    EXPECT_EQ(pages_present(range, kBytes), kPages);
+    munmap(range, kBytes);
+}
+
+// A block let go while it waits its turn is not made present after: the
+// memory mapped where it was stays as it is.
+TEST(MakePresentBehind, PassesOverABlockLetGoBeforeItsTurn)
+{
+    constexpr std::size_t kBusy = std::size_t{64} << 20, kBytes = std::size_t{8} << 20;
+    void* busy = range_at_work(kBusy);
+    if (!busy)
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    void* was = nullptr;
+    {
+        global_memory::HugeBlock block = global_memory::huge_block(kBytes);
+        ASSERT_TRUE(block);
+        was = block.get();
+        global_memory::make_present_behind(was, kBytes);
+    }
+    void* again = mmap(was, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_EQ(again, was);
+    madvise(again, kBytes, MADV_NOHUGEPAGE);
+    global_memory::finish_making_present();
+    EXPECT_EQ(pages_present(again, kBytes), 0u);
+    munmap(again, kBytes);
+    munmap(busy, kBusy);
 }
 
 // In a child forked from a program whose thread is at work, a range is
