@@ -1313,10 +1313,12 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     if (step.kind != DLIST_SCALEDTEXT || step.lines != 0 || step.first != t)
         return false;
     const SCALED_TEXT_RECORD& r = s.scaled[t];
-    const std::size_t length = std::strlen(text);
+    // The text is the one kept (which holds no NUL) and ends where it ends:
+    // compared without measuring it again.
+    const std::size_t length = r.text_size;
     if (!same_point(r.p, anchor) || !same_bits(&r.height, &height, sizeof height) || r.angle != angle ||
-        r.centred != rule || r.text_size != length || r.text_at + length > s.texts.size() ||
-        !same_bits(s.texts.data() + r.text_at, text, length))
+        r.centred != rule || r.text_at + length > s.texts.size() ||
+        std::strncmp(s.texts.data() + r.text_at, text, length) != 0 || text[length] != '\0')
         return false;
     const SCREEN_MAP map(view_window());
     if (!map.valid())
@@ -1334,7 +1336,11 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
                                                    s.written_works.capacity() * sizeof(SCALED_TEXT_WORK));
             }
         }
-        if (s.written_works.size() <= t)
+        // Texts are written mostly as each is recorded: the next one's
+        // work appended in the room made.
+        if (s.written_works.size() == t && t < s.written_works.capacity())
+            s.written_works.emplace_back();
+        else if (s.written_works.size() <= t)
             resize_present(s.written_works, t + 1);
     } catch (const std::bad_alloc&) {
         return false;
