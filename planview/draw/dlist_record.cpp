@@ -115,10 +115,14 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
     close_pending();
     DLIST_STATE& s = state();
     // A line takes a flags record only where an end has a flag (the
-    // outline's lines, at most, of a plan's).
-    std::size_t flagged = 0;
-    for (std::size_t i = 0; i < 2 * lines; i += 2)
-        flagged += ends[i].flag || ends[i + 1].flag ? 1 : 0;
+    // outline's lines, at most, of a plan's): the lines with one are
+    // counted only where the flags' room left would not hold every line's.
+    std::size_t flagged = lines;
+    if (s.line_flags.capacity() - s.line_flags.size() < lines) {
+        flagged = 0;
+        for (std::size_t i = 0; i < 2 * lines; i += 2)
+            flagged += (ends[i].flag | ends[i + 1].flag) != 0 ? 1 : 0;
+    }
     try {
         room_for(s.line_ends, lines);
         room_for(s.line_flags, flagged);
