@@ -47,10 +47,9 @@ struct Layout {
 };
 
 // Lays the text out into l, whose room is reused.
-void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx)
+void layout_into(Layout& l, const FontFace& face, LPCSTR text, int length, const INT* dx)
 {
     l.text = text && length > 0 ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
-    const FontFace& face = font_of(dc).resolve();
     l.ascent = face.metrics().ascent;
     l.height = face.metrics().height();
     l.width = 0;
@@ -61,6 +60,11 @@ void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx
         l.advances.push_back(a);
         l.width += a;
     }
+}
+
+void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx)
+{
+    layout_into(l, font_of(dc).resolve(), text, length, dx);
 }
 
 // The extent of a run in the DC's font (the layout's width and height).
@@ -776,21 +780,20 @@ struct InkBox {
 
 }  // namespace
 
-std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
+namespace {
+
+// The ink of a text written in `font` with text alignment `align`.
+std::shared_ptr<const TextInk> text_ink(const Font& font, UINT align, LPCSTR text, int length)
 {
-    Dc* dc = find_dc(hdc);
-    if (!dc || !text || length <= 0)
-        return nullptr;
     auto ink = std::make_shared<TextInk>();
     ink->text.assign(text, static_cast<std::size_t>(length));
-    const Font& font = font_of(*dc);
     const FontFace& face = font.resolve();
     ink->lf = font.lf;
     ink->face = font.face;
     ink->engine = engine_serial();
-    ink->align = dc->state.text_align;
+    ink->align = align;
     thread_local Layout l;  // its room is kept
-    layout_into(l, *dc, text, length, nullptr);
+    layout_into(l, face, text, length, nullptr);
     const int w = l.width, h = l.height;
     ink->extent = SIZE{w, h};
     if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))
@@ -848,6 +851,26 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
         box.put(*ink);
     }
     return ink;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !text || length <= 0)
+        return nullptr;
+    return text_ink(font_of(*dc), dc->state.text_align, text, length);
+}
+
+std::shared_ptr<const TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT align, LPCSTR text, int length)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !text || length <= 0)
+        return nullptr;
+    // (A handle that is no font would not be selected: the DC's own.)
+    const Font* f = find_ptr<Font>(font);
+    return text_ink(f ? *f : font_of(*dc), align, text, length);
 }
 
 namespace {
