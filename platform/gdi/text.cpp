@@ -44,6 +44,15 @@ struct Layout {
     int width = 0;
     int height = 0;
     int ascent = 0;
+    // The face laid out in and, where the advances were its glyphs' own,
+    // its glyph of each character (found once).
+    const FontFace* face = nullptr;
+    std::vector<const Glyph*> glyphs;
+    // Character i's glyph in `f`.
+    const Glyph& glyph(const FontFace& f, std::size_t i) const
+    {
+        return &f == face && i < glyphs.size() ? *glyphs[i] : f.glyph(static_cast<unsigned char>(text[i]));
+    }
 };
 
 // Lays the text out into l, whose room is reused.
@@ -53,12 +62,23 @@ void layout_into(Layout& l, const FontFace& face, LPCSTR text, int length, const
     l.ascent = face.metrics().ascent;
     l.height = face.metrics().height();
     l.width = 0;
+    l.face = &face;
     l.advances.clear();
     l.advances.reserve(l.text.size());
+    l.glyphs.clear();
+    if (dx) {
+        for (std::size_t i = 0; i < l.text.size(); ++i) {
+            l.advances.push_back(dx[i]);
+            l.width += dx[i];
+        }
+        return;
+    }
+    l.glyphs.reserve(l.text.size());
     for (std::size_t i = 0; i < l.text.size(); ++i) {
-        int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
-        l.advances.push_back(a);
-        l.width += a;
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        l.glyphs.push_back(&g);
+        l.advances.push_back(g.advance);
+        l.width += g.advance;
     }
 }
 
@@ -131,7 +151,7 @@ void layout_ink(const FontFace& face, const LOGFONTA& lf, const Layout& l, Put&&
 {
     long long pen_x = 0;
     for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        const Glyph& g = l.glyph(face, i);
         for (const GlyphRun& r : g.runs)
             put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
         pen_x += l.advances[i];
@@ -824,7 +844,7 @@ std::shared_ptr<const TextInk> text_ink(const Font& font, UINT align, LPCSTR tex
         // layout_ink() gives them.
         long long pen_x = 0;
         for (std::size_t i = 0; i < l.text.size(); ++i) {
-            const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+            const Glyph& g = l.glyph(face, i);
             const long long gx = pen_x + g.left, gy = static_cast<long long>(l.ascent) + g.top;
             pen_x += l.advances[i];
             if (g.runs.empty())
