@@ -587,6 +587,8 @@ void drop_partial(LIST_SIZES was);
 std::string_view text_of(std::uint32_t at, std::uint32_t size);
 FIGURE figure_of(const FIGURE_RECORD& r);
 FIGURE figure_of(const SCALED_TEXT_RECORD& r);
+// A figure's step hash, its text taken in after its fields.
+std::uint64_t figure_hash(const FIGURE& f, std::string_view text);
 FIGURE step_figure(const STEP& step);
 bool same_bits(const void* a, const void* b, std::size_t n);
 bool same_point(const PNT2D& a, const PNT2D& b);

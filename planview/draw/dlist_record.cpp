@@ -115,10 +115,14 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
     close_pending();
     DLIST_STATE& s = state();
     // A line takes a flags record only where an end has a flag (the
-    // outline's lines, at most, of a plan's).
-    std::size_t flagged = 0;
-    for (std::size_t i = 0; i < 2 * lines; i += 2)
-        flagged += ends[i].flag || ends[i + 1].flag ? 1 : 0;
+    // outline's lines, at most, of a plan's): the lines with one are
+    // counted only where the flags' room left would not hold every line's.
+    std::size_t flagged = lines;
+    if (s.line_flags.capacity() - s.line_flags.size() < lines) {
+        flagged = 0;
+        for (std::size_t i = 0; i < 2 * lines; i += 2)
+            flagged += (ends[i].flag | ends[i + 1].flag) != 0 ? 1 : 0;
+    }
     try {
         room_for(s.line_ends, lines);
         room_for(s.line_flags, flagged);
@@ -162,16 +166,18 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
     s.content = s.edits;
 }
 
-// Keeps a text (with its NUL) in the list's texts: where and how long.
-std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text)
+// Keeps a text `n` bytes long (with its NUL after them) in the list's
+// texts: where and how long.
+std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text, std::size_t n)
 {
     std::vector<char>& texts = state().texts;
     const auto at = static_cast<std::uint32_t>(texts.size());
-    const std::size_t n = std::strlen(text);
     room_for(texts, n + 1);
     texts.insert(texts.end(), text, text + n + 1);
     return {at, static_cast<std::uint32_t>(n)};
 }
+
+std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text) { return keep_text(text, std::strlen(text)); }
 
 // Where a figure draws in the world, before its pen's width and the pixels
 // its markers reach beyond its points.
@@ -194,6 +200,8 @@ EXTENT figure_extent(const FIGURE& f)
     default: return EXTENT{};
     }
 }
+
+}  // namespace
 
 std::uint64_t figure_hash(const FIGURE& f, std::string_view text)
 {
@@ -219,6 +227,8 @@ std::uint64_t figure_hash(const FIGURE& f, std::string_view text)
     return hash_in(hash_words(std::uint64_t{0x464947}, fields), text);
 }
 
+namespace {
+
 // A scaled text record as the figure it draws (its text aside).
 FIGURE scaled_figure(const SCALED_TEXT_RECORD& r)
 {
@@ -234,7 +244,22 @@ FIGURE scaled_figure(const SCALED_TEXT_RECORD& r)
 
 std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
 {
-    return figure_hash(scaled_figure(r), text);
+    // figure_hash of the figure it draws, with only the fields a scaled
+    // text sets mixed, each by its place's multiplier: the others (the
+    // pen, the style, the second and third points) are 0, and a word of 0
+    // mixes to 0 (adds nothing to the fields' sum).
+    auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    const std::uint64_t fields =
+        word_mix<0>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(DLIST_SCALEDTEXT))) +
+        word_mix<2>(static_cast<std::uint64_t>(r.colour)) +
+        word_mix<4>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.centred))) +
+        word_mix<5>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.angle))) + word_mix<6>(bits(r.height)) +
+        word_mix<7>(bits(r.p.x)) + word_mix<8>(bits(r.p.y));
+    return hash_in(hash_in(std::uint64_t{0x464947}, fields), text);
 }
 
 void append_figure(const FIGURE& f, const char* text)
@@ -630,6 +655,7 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
     if (!state().recording || !text || !*text)
         return;
     const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
+    const std::size_t length = std::strlen(text);
     append([&](DLIST_STATE& s) {
         const auto index = static_cast<std::uint32_t>(s.scaled.size());
         room_for(s.scaled);
@@ -640,8 +666,10 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         r.colour = colour;
         r.angle = angle;
         r.centred = rule;
-        std::tie(r.text_at, r.text_size) = keep_text(text);
-        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{}, scaled_hash(r, text)});
+        // (The text measured once.)
+        std::tie(r.text_at, r.text_size) = keep_text(text, length);
+        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{},
+                               scaled_hash(r, std::string_view(text, length))});
     });
 }
 
@@ -728,16 +756,19 @@ PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int alig
     double tw = 0, th = 0;
     convert_toworld(ext.cx, tw);
     convert_toworld(ext.cy, th);
-    // A plan's texts come in a few angles, mostly one after the other: the
-    // bearings of the last angle and the cosines and sines of those met
-    // lately are kept (each thread its own), every step exactly
-    // pnt_at_bearing's.
+    // A plan's texts come in a few angles, those of a section's planes in
+    // turn: the bearings of the angles met lately (in places told by the
+    // angle) and the cosines and sines of those met lately are kept (each
+    // thread its own), every step exactly pnt_at_bearing's.
     struct Bearings {
         int angle = 0;
         bool known = false;
         double up = 0.0, back = 0.0;
     };
-    thread_local Bearings last;
+    constexpr int PLACE_BITS = 6;
+    thread_local std::array<Bearings, std::size_t{1} << PLACE_BITS> met;
+    // (Angles a few degrees apart spread over the places by a multiplier.)
+    Bearings& last = met[(static_cast<std::uint32_t>(angle) * 0x9E3779B1u) >> (32 - PLACE_BITS)];
     // (Made on a thread's first text: a thread that writes none carries
     // no room for them. Without the room, each step works its own out.)
     thread_local std::unique_ptr<BearingStepper> kept_steps;

@@ -468,10 +468,9 @@ const INK_TABLE::INK& kept_ink(INK_TABLE& inks, const Prefix& prefix, std::strin
     return ink;
 }
 
-// The ink of a scaled text in its font; where it is made, `select` first
-// selects the font in the DC with the modes of a scaled text.
-template <typename Select>
-const INK_TABLE::INK& scaledtext_ink(HDC hdc, HFONT font, std::string_view text, Select&& select)
+// The ink of a scaled text in its font, made where there is none without
+// the font or the alignment of a scaled text selected in the DC.
+const INK_TABLE::INK& scaledtext_ink(HDC hdc, HFONT font, std::string_view text)
 {
     DLIST_STATE& s = state();
     if (s.inks_made != s.fonts.generation()) {
@@ -479,8 +478,7 @@ const INK_TABLE::INK& scaledtext_ink(HDC hdc, HFONT font, std::string_view text,
         s.inks_made = s.fonts.generation();
     }
     return kept_ink(s.inks, font, text, [&] {
-        select();
-        return gdi_text_ink(hdc, text.data(), static_cast<int>(text.size()));
+        return gdi_text_ink_in(hdc, font, TA_LEFT | TA_BOTTOM, text.data(), static_cast<int>(text.size()));
     });
 }
 
@@ -568,8 +566,8 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
         run.font = run.own_font;
     }
     const SCALED_TEXT_FONT& font = scaledtext_font(n, under);
-    // The font and modes are put in place only for what reads them: making
-    // the text's ink, or its extent where it has none.
+    // The font and modes are put in place only for what reads them: the
+    // text's extent where it has no ink.
     auto select = [&] {
         run.set_modes(r.colour);
         const HGDIOBJ selected = font.font ? reinterpret_cast<HGDIOBJ>(font.font) : run.own_font;
@@ -579,7 +577,7 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
         }
     };
     work.font = font.font;
-    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text, select).get() : nullptr;
+    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text).get() : nullptr;
     // Texts alike share their extent with their ink.
     SIZE extent{};
     if (work.ink && gdi_text_ink_extent(*work.ink, extent)) {
@@ -1313,10 +1311,12 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     if (step.kind != DLIST_SCALEDTEXT || step.lines != 0 || step.first != t)
         return false;
     const SCALED_TEXT_RECORD& r = s.scaled[t];
-    const std::size_t length = std::strlen(text);
+    // The text is the one kept (which holds no NUL) and ends where it ends:
+    // compared without measuring it again.
+    const std::size_t length = r.text_size;
     if (!same_point(r.p, anchor) || !same_bits(&r.height, &height, sizeof height) || r.angle != angle ||
-        r.centred != rule || r.text_size != length || r.text_at + length > s.texts.size() ||
-        !same_bits(s.texts.data() + r.text_at, text, length))
+        r.centred != rule || r.text_at + length > s.texts.size() ||
+        std::strncmp(s.texts.data() + r.text_at, text, length) != 0 || text[length] != '\0')
         return false;
     const SCREEN_MAP map(view_window());
     if (!map.valid())
@@ -1334,7 +1334,11 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
                                                    s.written_works.capacity() * sizeof(SCALED_TEXT_WORK));
             }
         }
-        if (s.written_works.size() <= t)
+        // Texts are written mostly as each is recorded: the next one's
+        // work appended in the room made.
+        if (s.written_works.size() == t && t < s.written_works.capacity())
+            s.written_works.emplace_back();
+        else if (s.written_works.size() <= t)
             resize_present(s.written_works, t + 1);
     } catch (const std::bad_alloc&) {
         return false;

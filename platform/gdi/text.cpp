@@ -44,23 +44,47 @@ struct Layout {
     int width = 0;
     int height = 0;
     int ascent = 0;
+    // The face laid out in and, where the advances were its glyphs' own,
+    // its glyph of each character (found once).
+    const FontFace* face = nullptr;
+    std::vector<const Glyph*> glyphs;
+    // Character i's glyph in `f`.
+    const Glyph& glyph(const FontFace& f, std::size_t i) const
+    {
+        return &f == face && i < glyphs.size() ? *glyphs[i] : f.glyph(static_cast<unsigned char>(text[i]));
+    }
 };
 
 // Lays the text out into l, whose room is reused.
-void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx)
+void layout_into(Layout& l, const FontFace& face, LPCSTR text, int length, const INT* dx)
 {
     l.text = text && length > 0 ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
-    const FontFace& face = font_of(dc).resolve();
     l.ascent = face.metrics().ascent;
     l.height = face.metrics().height();
     l.width = 0;
+    l.face = &face;
     l.advances.clear();
     l.advances.reserve(l.text.size());
-    for (std::size_t i = 0; i < l.text.size(); ++i) {
-        int a = dx ? dx[i] : face.glyph(static_cast<unsigned char>(l.text[i])).advance;
-        l.advances.push_back(a);
-        l.width += a;
+    l.glyphs.clear();
+    if (dx) {
+        for (std::size_t i = 0; i < l.text.size(); ++i) {
+            l.advances.push_back(dx[i]);
+            l.width += dx[i];
+        }
+        return;
     }
+    l.glyphs.reserve(l.text.size());
+    for (std::size_t i = 0; i < l.text.size(); ++i) {
+        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        l.glyphs.push_back(&g);
+        l.advances.push_back(g.advance);
+        l.width += g.advance;
+    }
+}
+
+void layout_into(Layout& l, const Dc& dc, LPCSTR text, int length, const INT* dx)
+{
+    layout_into(l, font_of(dc).resolve(), text, length, dx);
 }
 
 // The extent of a run in the DC's font (the layout's width and height).
@@ -127,7 +151,7 @@ void layout_ink(const FontFace& face, const LOGFONTA& lf, const Layout& l, Put&&
 {
     long long pen_x = 0;
     for (std::size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+        const Glyph& g = l.glyph(face, i);
         for (const GlyphRun& r : g.runs)
             put(static_cast<long long>(l.ascent) + g.top + r.y, pen_x + g.left + r.x0, pen_x + g.left + r.x1);
         pen_x += l.advances[i];
@@ -776,21 +800,20 @@ struct InkBox {
 
 }  // namespace
 
-std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
+namespace {
+
+// The ink of a text written in `font` with text alignment `align`.
+std::shared_ptr<const TextInk> text_ink(const Font& font, UINT align, LPCSTR text, int length)
 {
-    Dc* dc = find_dc(hdc);
-    if (!dc || !text || length <= 0)
-        return nullptr;
     auto ink = std::make_shared<TextInk>();
     ink->text.assign(text, static_cast<std::size_t>(length));
-    const Font& font = font_of(*dc);
     const FontFace& face = font.resolve();
     ink->lf = font.lf;
     ink->face = font.face;
     ink->engine = engine_serial();
-    ink->align = dc->state.text_align;
+    ink->align = align;
     thread_local Layout l;  // its room is kept
-    layout_into(l, *dc, text, length, nullptr);
+    layout_into(l, face, text, length, nullptr);
     const int w = l.width, h = l.height;
     ink->extent = SIZE{w, h};
     if (static_cast<long long>(w) * h > kKeptCells || (ink->align & TA_UPDATECP))
@@ -821,7 +844,7 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
         // layout_ink() gives them.
         long long pen_x = 0;
         for (std::size_t i = 0; i < l.text.size(); ++i) {
-            const Glyph& g = face.glyph(static_cast<unsigned char>(l.text[i]));
+            const Glyph& g = l.glyph(face, i);
             const long long gx = pen_x + g.left, gy = static_cast<long long>(l.ascent) + g.top;
             pen_x += l.advances[i];
             if (g.runs.empty())
@@ -848,6 +871,26 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
         box.put(*ink);
     }
     return ink;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !text || length <= 0)
+        return nullptr;
+    return text_ink(font_of(*dc), dc->state.text_align, text, length);
+}
+
+std::shared_ptr<const TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT align, LPCSTR text, int length)
+{
+    Dc* dc = find_dc(hdc);
+    if (!dc || !text || length <= 0)
+        return nullptr;
+    // (A handle that is no font would not be selected: the DC's own.)
+    const Font* f = find_ptr<Font>(font);
+    return text_ink(f ? *f : font_of(*dc), align, text, length);
 }
 
 namespace {

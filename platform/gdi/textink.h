@@ -15,6 +15,10 @@ struct TextInk;
 // in its selected font and text alignment now. Null when there is no text
 // or no such DC.
 std::shared_ptr<const gdi::TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length);
+// The same as SelectObject(hdc, font) and SetTextAlign(hdc, align) before
+// gdi_text_ink and the font and alignment put back after it, without the
+// calls: the DC is not changed.
+std::shared_ptr<const gdi::TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT align, LPCSTR text, int length);
 // Writes the ink's text at (x, y) as TextOutA(hdc, x, y, ...) would with the
 // ink's font selected, in the DC's text colour: the same pixels. A DC whose
 // modes call for more than the kept ink (another alignment, an opaque

@@ -106,10 +106,23 @@ TEST_F(TextInk, WritesWhatTextOutWritesAtEveryAngleAlignmentAndCut)
             ASSERT_TRUE(gdi_text_ink_extent(*ink, extent));
             EXPECT_EQ(extent.cx, want.cx);
             EXPECT_EQ(extent.cy, want.cy);
+            // Made in the font and alignment given, another font selected
+            // and another alignment set: the same ink, the DC as it was.
+            const UINT other = align == (TA_RIGHT | TA_TOP) ? TA_LEFT | TA_BOTTOM : TA_RIGHT | TA_TOP;
+            SetTextAlign(dc_, other);
+            const auto ink_in = gdi_text_ink_in(dc_, font, align, text.data(), static_cast<int>(text.size()));
+            EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), old);
+            EXPECT_EQ(GetTextAlign(dc_), other);
+            SetTextAlign(dc_, align);
+            ASSERT_TRUE(ink_in);
+            ASSERT_TRUE(gdi_text_ink_extent(*ink_in, extent));
+            EXPECT_EQ(extent.cx, want.cx);
+            EXPECT_EQ(extent.cy, want.cy);
             for (const POINT& at : places) {
                 const std::string what = "angle " + std::to_string(angle) + " align " + std::to_string(align) +
                                          " at " + std::to_string(at.x) + "," + std::to_string(at.y);
                 expect_same(font, ink, at.x, at.y, text, what);
+                expect_same(font, ink_in, at.x, at.y, text, what + " made in the font given");
                 SetBkMode(whole_, TRANSPARENT);
                 SetTextColor(whole_, RGB(10, 30, 200));
                 SetTextAlign(whole_, align);

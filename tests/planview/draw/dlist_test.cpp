@@ -603,6 +603,18 @@ TEST_F(DisplayList, StepHashesTellApartWhatTheStepsDraw)
     const std::vector<std::uint64_t> base = hashes(run);
     ASSERT_EQ(base.size(), 3u);
     EXPECT_EQ(hashes(run), base);
+    // A scaled text's step hash is that of the figure it draws (taken in
+    // field by field, the ones it leaves 0 too), read back as recorded:
+    // whichever fields its recording mixes.
+    for (const DLIST_NODE& t : {run[2], text({-3.5, 1e6}, "A", -0.0, -900, DLIST_TEXT_NOTE, RGB(255, 1, 2)),
+                                text({0, 0}, "a text longer than two words", 1e-9, 0, DLIST_TEXT_DXF, 0)}) {
+        const std::vector<std::uint64_t> h = hashes({t});
+        ASSERT_EQ(h.size(), 1u) << t.text;
+        const DLIST_NODES nodes = dlist_nodes();
+        ASSERT_EQ(nodes.size(), 1u) << t.text;
+        const DLIST_NODE back = *nodes.begin();
+        EXPECT_EQ(h[0], dlist::figure_hash(dlist::figure_of(back), back.text)) << t.text;
+    }
     const std::vector<std::pair<const char*, std::function<void(std::vector<DLIST_NODE>&)>>> changes = {
         {"an end's x by its least bit", [&](auto& r) { r[0].p.x = least; }},
         {"an end's y", [](auto& r) { r[1].q.y = 8.25; }},
@@ -2423,9 +2435,43 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
     }
 }
 
+// A text is written as recorded only when it is the list's last record as
+// given: the same anchor, height, angle, rule and text (not a text the
+// recorded one begins with, nor one that begins with it).
+TEST_F(DisplayList, TextsAreWrittenAsRecordedOnlyAsGiven)
+{
+    const PNT2D p{1500, 1200, 0};
+    const char* recorded = "12'6\"";
+    struct Case {
+        const char* what;
+        PNT2D p;
+        const char* text;
+        double height;
+        int angle, rule;
+        bool written;
+    } cases[] = {
+        {"as recorded", p, recorded, 2.0, 450, DLIST_TEXT_LABEL, true},
+        {"a shorter text", p, "12'6", 2.0, 450, DLIST_TEXT_LABEL, false},
+        {"a longer text", p, "12'6\"x", 2.0, 450, DLIST_TEXT_LABEL, false},
+        {"an empty text", p, "", 2.0, 450, DLIST_TEXT_LABEL, false},
+        {"another letter", p, "12'7\"", 2.0, 450, DLIST_TEXT_LABEL, false},
+        {"another anchor", PNT2D{1500, 1201, 0}, recorded, 2.0, 450, DLIST_TEXT_LABEL, false},
+        {"another height", p, recorded, 2.5, 450, DLIST_TEXT_LABEL, false},
+        {"another angle", p, recorded, 2.0, 451, DLIST_TEXT_LABEL, false},
+        {"another rule", p, recorded, 2.0, 450, DLIST_TEXT_NOTE, false},
+    };
+    for (const Case& c : cases) {
+        dlist_record(1);
+        dlist_add_scaledtext(dc_, p, recorded, 2.0, 450, DLIST_TEXT_LABEL);
+        EXPECT_EQ(dlist_write_scaledtext(dc_, c.p, c.text, c.height, c.angle, c.rule), c.written) << c.what;
+        dlist_record(0);
+    }
+}
+
 // A text's origin at any angle is its anchor stepped along the bearings of
-// its alignment, as pnt_at_bearing steps: the bearings kept for the last
-// angle (each angle in every alignment in turn) and the cosines and sines
+// its alignment, as pnt_at_bearing steps: the bearings kept for the angles
+// met lately (each angle in every alignment in turn, then angles either
+// side of 0 in an order that meets many in turn) and the cosines and sines
 // kept for the angles met lately (more angles here than are kept, met
 // twice) change no bit of it.
 TEST_F(DisplayList, TextOriginsAtEveryAngleAreStepsAlongTheirBearings)
@@ -2441,22 +2487,26 @@ TEST_F(DisplayList, TextOriginsAtEveryAngleAreStepsAlongTheirBearings)
     convert_toworld(ext.cy, th);
     ASSERT_GT(tw, 0.0);
     const PNT2D anchor{123.25, 456.5, 0};
+    auto check = [&](int angle, int align) {
+        const int row = align / 3, column = align % 3;
+        const double degrees = angle * 0.1;
+        PNT2D mid = anchor;
+        if (row < 2)
+            pnt_at_bearing(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
+        PNT2D want = mid;
+        if (column > 0)
+            pnt_at_bearing(want, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
+        const PNT2D got = dlist_scaledtext_origin(dc_, anchor, text, length, angle, align);
+        return std::memcmp(&got.x, &want.x, sizeof got.x) == 0 && std::memcmp(&got.y, &want.y, sizeof got.y) == 0;
+    };
     for (int pass = 0; pass < 2; ++pass)
         for (int angle = 0; angle < 3600; ++angle)
-            for (int align = 0; align < 9; ++align) {
-                const int row = align / 3, column = align % 3;
-                const double degrees = angle * 0.1;
-                PNT2D mid = anchor;
-                if (row < 2)
-                    pnt_at_bearing(mid, anchor, row == 0 ? th : th / 2.0, normalize_angle(degrees + 270.0));
-                PNT2D want = mid;
-                if (column > 0)
-                    pnt_at_bearing(want, mid, column == 2 ? tw : tw / 2.0, opposite_angle(normalize_angle(degrees)));
-                const PNT2D got = dlist_scaledtext_origin(dc_, anchor, text, length, angle, align);
-                ASSERT_TRUE(std::memcmp(&got.x, &want.x, sizeof got.x) == 0 &&
-                            std::memcmp(&got.y, &want.y, sizeof got.y) == 0)
-                    << "angle " << angle << " align " << align;
-            }
+            for (int align = 0; align < 9; ++align)
+                ASSERT_TRUE(check(angle, align)) << "angle " << angle << " align " << align;
+    for (unsigned k = 0; k < 9 * 7200; ++k) {
+        const int angle = static_cast<int>(k * 7919u % 7200u) - 3600, align = static_cast<int>(k * 5u % 9u);
+        ASSERT_TRUE(check(angle, align)) << "angle " << angle << " align " << align;
+    }
     SelectObject(dc_, old);
     DeleteObject(font);
 }
