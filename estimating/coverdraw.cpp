@@ -2124,7 +2124,6 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         return standing.in_plan(rec);
     };
     const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
-    const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
     // The layouts the planes pass would lay one after the other are laid
     // ahead, in the sections' order, on the kept helpers
     // (begin_laying_panels_ahead), while this thread goes on with the
@@ -2133,9 +2132,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // is laid (finish_laying_ahead). A section is kept as its drawing leaves
     // it, as from a drawing after the one that laid it: the sections'
     // records read the nodes as laid, after the drawing. Where kept records
-    // may be given (which is told by the nodes' keys before the passes), or
-    // the quote view kept as pixels finds its sections' boxes before the
-    // pass, every layout is laid first.
+    // may be given (which is told by the nodes' keys before the passes),
+    // every layout is laid first. (The quote view kept as pixels finds its
+    // sections' boxes before the pass from their planes' corners, which the
+    // laying leaves as they are.)
     const int ahead_op = mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS;
     struct EndLaying {
         ~EndLaying() { end_laying_panels_ahead(); }
@@ -2152,7 +2152,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 ahead.push_back(node);
         });
         layouts = begin_laying_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing);
-        laying_ahead = !quote_kept && !records.may_give();
+        laying_ahead = !records.may_give();
         if (!laying_ahead) {
             end_laying_panels_ahead();
             layouts = panels_laid_ahead_size();
@@ -2191,6 +2191,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             records.drawn(pass, rec);
         });
     };
+    const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
 
     // Dimmed pass: the sections outside the current family and selection.
     // An outline whose kept records hold its lines is drawn from them (all
