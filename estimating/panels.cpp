@@ -1846,13 +1846,15 @@ void add_layout_size_about(const V3D_SECTLIST& node, PANELS_LAID_AHEAD_SIZE& siz
         // Twice the area of the (flat) polygon: the length of the sum of its
         // edges' cross products.
         const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        if (v.empty())
+            continue;
         double x = 0.0, y = 0.0, z = 0.0;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const V3D_POINT& a = v[i];
-            const V3D_POINT& b = v[(i + 1) % v.size()];
-            x += a.y * b.z - a.z * b.y;
-            y += a.z * b.x - a.x * b.z;
-            z += a.x * b.y - a.y * b.x;
+        const V3D_POINT* a = &v.back();
+        for (const V3D_POINT& b : v) {
+            x += a->y * b.z - a->z * b.y;
+            y += a->z * b.x - a->x * b.z;
+            z += a->x * b.y - a->y * b.x;
+            a = &b;
         }
         area += std::sqrt(x * x + y * y + z * z) / 2.0;
     }
@@ -1957,11 +1959,14 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         return size;
     std::vector<const V3D_SECTLIST*> to_lay;
     std::unordered_set<const V3D_SECTLIST*> seen;
+    // (Its size is told while the node's planes were just read.)
     for (const V3D_SECTLIST* node : nodes)
-        if (node && seen.insert(node).second && to_lay_ahead(*node, op))
+        if (node && seen.insert(node).second && to_lay_ahead(*node, op)) {
             to_lay.push_back(node);
+            add_layout_size_about(*node, size);
+        }
     if (to_lay.size() < kMinNodesAhead)
-        return size;
+        return PANELS_LAID_AHEAD_SIZE{};
     std::vector<LaidAhead> jobs(to_lay.size());
     for (std::size_t i = 0; i < to_lay.size(); ++i) {
         LaidAhead& job = jobs[i];
@@ -1978,7 +1983,6 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         // nor the list's count of changes.
         job.stamp = job.node->build_stamp;
         job.changes = coverage_changes();
-        add_layout_size_about(*job.node, size);
     }
     g_laid_ahead.reserve(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i)
