@@ -1445,9 +1445,9 @@ public:
     bool on() const { return on_; }
 
     // Before the sections are prepared, while nothing kept may be given:
-    // the nodes are read after the drawing (their layouts are laid while
-    // the sections are drawn), as the drawing found them where nothing but
-    // the laying took them to change since they were prepared.
+    // the nodes whose layouts are laid ahead while the sections are drawn
+    // are read after the drawing, as the drawing found them where nothing
+    // but the laying took them to change since they were prepared.
     void read_nodes_after_drawing() { read_after_ = !may_give(); }
 
     // Before the passes, every section in drawing order.
@@ -1531,11 +1531,11 @@ public:
         if (!read_after_) {
             read_sections(beside);
         } else {
-            // A group object's node may be worked out again by the objects'
-            // drawing: it is read as the drawing finds it (no layout of it
-            // is laid ahead).
+            // The nodes not laid ahead are read as the drawing finds them,
+            // here (a drawing of the grid lays those few in turn, or a group
+            // object's node may be worked out again by the objects' drawing).
             for (Reading& r : readings_)
-                if (r.node && now_[r.number].node && now_[r.number].node->owner == OWNER_GROUP_OBJECT)
+                if (r.node && now_[r.number].node && !panels_laying_ahead(*now_[r.number].node))
                     read_node_here(r);
         }
         // The roofs of sections added, gone or changed are drawn again whole:

@@ -2008,6 +2008,11 @@ void end_laying_panels_ahead()
     g_ahead_state.reset();
 }
 
+bool panels_laying_ahead(const V3D_SECTLIST& node)
+{
+    return g_laying_ahead && g_laid_ahead.count(LayoutSlot{&node, g_ahead_op}) != 0;
+}
+
 void finish_laying_ahead(const V3D_SECTLIST& node)
 {
     if (!g_laying_ahead)

@@ -94,6 +94,9 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
                                                  bool place_labels = false);
 void finish_laying_ahead(const V3D_SECTLIST& node);
 void end_laying_panels_ahead();
+// Whether the node is one whose layout is laid ahead by the helpers now
+// (from begin_laying_panels_ahead till the laying ends).
+bool panels_laying_ahead(const V3D_SECTLIST& node);
 // Cuts ahead, on up to panel_layout_threads() threads at once, the strips
 // of the nodes given (those lay_panels_ahead would lay), keeping their
 // pieces by node for the node's next laying (the count) to take, strip by
