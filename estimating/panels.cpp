@@ -1769,6 +1769,7 @@ enum : int { AHEAD_FREE, AHEAD_TAKEN, AHEAD_LAID };
 std::unique_ptr<std::atomic<int>[]> g_ahead_state;
 std::optional<KeptJobs> g_laying_ahead;  // the helpers' round, while open
 int g_ahead_op = 0;
+std::size_t g_ahead_free = 0;  // (see finish_laid_ahead)
 // A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
 constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
 std::size_t g_laid_ahead_taken = 0;
@@ -1899,16 +1900,29 @@ void lay_ahead_if_free(LaidAhead* jobs, std::atomic<int>* states, std::size_t at
 }
 
 // The job at `at` laid: by this thread when nobody took it yet, else by
-// the helper that took it, waited for.
+// the helper that took it. Meanwhile this thread lays the free jobs after
+// it (the drawing takes them next), rather than wait idle for a helper
+// the system holds up; it waits once none is left free.
 void finish_laid_ahead(std::size_t at)
 {
     if (!g_laying_ahead)
         return;
-    std::atomic<int>& state = g_ahead_state[at];
-    lay_ahead_if_free(g_laid_ahead_jobs.data(), g_ahead_state.get(), at);
+    LaidAhead* jobs = g_laid_ahead_jobs.data();
+    std::atomic<int>* states = g_ahead_state.get();
+    std::atomic<int>& state = states[at];
+    lay_ahead_if_free(jobs, states, at);
+    // (The jobs before g_ahead_free were taken: a job taken stays taken.)
     for (int now = state.load(std::memory_order_acquire); now != AHEAD_LAID;
-         now = state.load(std::memory_order_acquire))
-        state.wait(now, std::memory_order_acquire);
+         now = state.load(std::memory_order_acquire)) {
+        g_ahead_free = std::max(g_ahead_free, at + 1);
+        while (g_ahead_free < g_laid_ahead_jobs.size() &&
+               states[g_ahead_free].load(std::memory_order_relaxed) != AHEAD_FREE)
+            ++g_ahead_free;
+        if (g_ahead_free < g_laid_ahead_jobs.size())
+            lay_ahead_if_free(jobs, states, g_ahead_free);
+        else
+            state.wait(now, std::memory_order_acquire);
+    }
 }
 
 // Draws and keeps what was laid ahead for the node, as calculate_panels
@@ -1990,6 +2004,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_laid_ahead_jobs = std::move(jobs);
     g_ahead_state = std::make_unique<std::atomic<int>[]>(g_laid_ahead_jobs.size());
     g_ahead_op = op;
+    g_ahead_free = 0;
     const std::size_t count = g_laid_ahead_jobs.size();
     const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
     g_laying_ahead.emplace(count, threads,
