@@ -1466,6 +1466,12 @@ public:
     SectionRecords& operator=(const SectionRecords&) = delete;
     bool on() const { return on_; }
 
+    // Before the sections are prepared, while nothing kept may be given:
+    // the nodes whose layouts are laid ahead while the sections are drawn
+    // are read after the drawing, as the drawing found them where nothing
+    // but the laying took them to change since they were prepared.
+    void read_nodes_after_drawing() { read_after_ = !may_give(); }
+
     // Before the passes, every section in drawing order.
     void prepare(const SECT_REC& rec, const V3D_SECTLIST* node, bool in_current, bool selected, bool in_plan)
     {
@@ -1509,7 +1515,7 @@ public:
         n.changes = coverage_changes();
         if (k && n.stamp != 0 && k->node == node && k->stamp == n.stamp && k->changes == n.changes) {
             n.node_same = n.bulk_same = true;
-        } else if (node && !node->planes_key.made) {
+        } else if (node && !node->planes_key.made && !read_after_) {
             // A node the rebuild did not key is keyed here (its planes key
             // asks the store about its planes' sections).
             BulkSink bulk(n.bulk, k ? &k->bulk : nullptr);
@@ -1544,7 +1550,16 @@ public:
         const bool beside = layout && !may_give() && std::none_of(readings_.begin(), readings_.end(), [&](const Reading& r) {
                                 return now_[r.number].node && now_[r.number].node->owner == OWNER_GROUP_OBJECT;
                             });
-        read_sections(beside);
+        if (!read_after_) {
+            read_sections(beside);
+        } else {
+            // The nodes not laid ahead are read as the drawing finds them,
+            // here (a drawing of the grid lays those few in turn, or a group
+            // object's node may be worked out again by the objects' drawing).
+            for (Reading& r : readings_)
+                if (r.node && now_[r.number].node && !panels_laying_ahead(*now_[r.number].node))
+                    read_node_here(r);
+        }
         // The roofs of sections added, gone or changed are drawn again whole:
         // a section's drawing reads what its roof's other sections hold.
         std::vector<int> changed;
@@ -1692,6 +1707,8 @@ public:
     {
         if (!on_)
             return;
+        if (read_after_)
+            read_after_drawing();
         end_reading();
         g_sections_given = g_nodes_read = 0;
         for (const SectionNow& n : now_) {
@@ -1773,6 +1790,36 @@ private:
                          std::min(static_cast<std::size_t>(most), readings_.size() / SECTIONS_PER_THREAD), read);
         if (!beside)
             end_reading();
+    }
+
+    // The readings left till after the drawing (see
+    // read_nodes_after_drawing): a node taken to change by more than its
+    // laying is not read (its section is not kept: its key is not the one
+    // the drawing found); one the rebuild did not key is keyed here.
+    void read_after_drawing()
+    {
+        read_after_ = false;
+        for (Reading& r : readings_) {
+            const SectionNow& n = now_[r.number];
+            if (!r.node || !n.node)
+                continue;
+            if (n.node->build_stamp != n.stamp || coverage_changes() != n.changes)
+                r.node = false;
+            else if (!n.node->planes_key.made)
+                read_node_here(r);
+        }
+        read_sections(false);
+    }
+
+    // Reads the node of the reading on this thread, which is then left
+    // without it.
+    void read_node_here(Reading& r)
+    {
+        SectionNow& n = now_[r.number];
+        BulkSink bulk(n.bulk, r.kept ? &r.kept->bulk : nullptr);
+        key_node(n.key, bulk, n.node);
+        n.bulk_same = bulk.same();
+        r.node = false;
     }
 
     void end_reading()
@@ -1905,6 +1952,7 @@ private:
     HDC dc_;
     bool on_;
     bool given_ = false, cleared_ = false;
+    bool read_after_ = false;
     // The context's state after the last section's pass, when known.
     bool known_ = false;
     DcState state_;
@@ -2099,10 +2147,23 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     };
     const auto shown = [&](const SECT_REC& rec) { return selected(rec, purpose); };
     // The layouts the planes pass would lay one after the other are laid
-    // ahead, on several threads (lay_panels_ahead), before the sections'
-    // records are prepared: a section is then kept as its drawing leaves
-    // it, as from a drawing after the one that laid it.
+    // ahead, in the sections' order, on the kept helpers
+    // (begin_laying_panels_ahead), while this thread goes on with the
+    // drawing: the planes pass takes each section's layout as it comes to
+    // it, and nothing before it touches a node laid ahead till its layout
+    // is laid (finish_laying_ahead). A section is kept as its drawing leaves
+    // it, as from a drawing after the one that laid it: the sections'
+    // records read the nodes as laid, after the drawing. Where kept records
+    // may be given (which is told by the nodes' keys before the passes),
+    // every layout is laid first. (The quote view kept as pixels finds its
+    // sections' boxes before the pass from their planes' corners, which the
+    // laying leaves as they are.)
     const int ahead_op = mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS;
+    struct EndLaying {
+        ~EndLaying() { end_laying_panels_ahead(); }
+    } end_laying;
+    bool laying_ahead = false;
+    PANELS_LAID_AHEAD_SIZE layouts;
     if ((mode == COVERAGE_GRID_LENGTHS || (mode == COVERAGE_GRID && !origin_drawing)) &&
         panels_to_lay_ahead(ahead_op)) {
         std::vector<const V3D_SECTLIST*> ahead;
@@ -2112,21 +2173,25 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 ahead.push_back(node);
         });
-        lay_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing);
+        layouts = begin_laying_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing);
+        laying_ahead = !records.may_give();
+        if (!laying_ahead) {
+            end_laying_panels_ahead();
+            layouts = panels_laid_ahead_size();
+        }
     }
     // The records of a drawing of the grid are mostly its layouts' lines and
-    // labels: its room is made for them where they were laid ahead (laid in
+    // labels: its room is made for them where they are laid ahead (laid in
     // turn, they are not known till drawn).
-    if (keeps_nothing && grid) {
-        const PANELS_LAID_AHEAD_SIZE layouts = panels_laid_ahead_size();
-        if (layouts.lines != 0)
-            make_room_for_drawing_anew(layouts);
-    }
+    if (keeps_nothing && grid && layouts.lines != 0)
+        make_room_for_drawing_anew(layouts);
     // The labels placed before the drawing are forgotten: its labels keep
     // apart from its own only, whatever was drawn before it, and a section's
     // kept records start from the state they were drawn from.
     free_labelpoints();
     if (records.on()) {
+        if (laying_ahead)
+            records.read_nodes_after_drawing();
         for_sections([&](const SECT_REC& rec) {
             const V3D_SECTLIST* node = nodes.find(rec.name);
             records.prepare(rec, node, standing.in_current(rec), standing.selected(rec), standing.in_plan(rec));
@@ -2169,8 +2234,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             } else {
                 draw_outline_shape(dc, rec, true, extent_of(rec));
             }
-            if (const V3D_SECTLIST* node = nodes.find(rec.name))
+            if (const V3D_SECTLIST* node = nodes.find(rec.name)) {
+                finish_laying_ahead(*node);
                 draw_plane_outlines(dc, node->planes);
+            }
             if (section_labels)
                 section_label(dc, rec, 0, extent_of(rec));
         });
@@ -2191,6 +2258,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         const V3D_SECTLIST* node = nullptr;
         if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
             node = nodes.find(rec.name);
+        if (node)
+            finish_laying_ahead(*node);
         INF_REC inf;
         get_sect_inf(rec, inf);
         int colour = DEFAULT_MATERIAL_COLOR;

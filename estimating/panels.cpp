@@ -1758,9 +1758,18 @@ struct LaidAhead {
 };
 
 // The nodes laid ahead, in the order laid, and their places there by slot
-// (the nodes stay where they were laid: a node drawn takes its own).
+// (the nodes stay where they were laid: a node drawn takes its own). Both
+// are made before the helpers lay and stay as made till they are done:
+// while they lay, each job is free, taken (by a helper or by the program's
+// thread, which takes the one it draws next when no helper did) or laid,
+// and only its taker touches it till it is laid.
 std::vector<LaidAhead> g_laid_ahead_jobs;
 std::unordered_map<LayoutSlot, std::size_t, LayoutSlotHash> g_laid_ahead;
+enum : int { AHEAD_FREE, AHEAD_TAKEN, AHEAD_LAID };
+std::unique_ptr<std::atomic<int>[]> g_ahead_state;
+std::optional<KeptJobs> g_laying_ahead;  // the helpers' round, while open
+int g_ahead_op = 0;
+std::size_t g_ahead_free = 0;  // (see finish_laid_ahead)
 // A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
 constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
 std::size_t g_laid_ahead_taken = 0;
@@ -1822,6 +1831,43 @@ bool may_lay_ahead(const V3D_SECTLIST& node)
     return true;
 }
 
+// Adds about what the plan drawing of the node's layout holds (its solid
+// lines, labels and their characters), from its offset planes alone, before
+// it is laid: no more than a line for each strip's width of a plane's area
+// and a few for its outline, a label for every third line (the lengths'
+// labels: a piece's) and a few for the plane. (Only the room made for the
+// drawing's records follows from it.)
+void add_layout_size_about(const V3D_SECTLIST& node, PANELS_LAID_AHEAD_SIZE& size)
+{
+    constexpr std::size_t LINES_PER_PLANE = 2, LABELS_PER_PLANE = 2, CHARACTERS_PER_LABEL = 7;
+    double area = 0.0;
+    for (const V3D_POLYLIST& plane : node.offset_planes) {
+        if (!plane.polygon)
+            continue;
+        // Twice the area of the (flat) polygon: the length of the sum of its
+        // edges' cross products.
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        if (v.empty())
+            continue;
+        double x = 0.0, y = 0.0, z = 0.0;
+        const V3D_POINT* a = &v.back();
+        for (const V3D_POINT& b : v) {
+            x += a->y * b.z - a->z * b.y;
+            y += a->z * b.x - a->x * b.z;
+            z += a->x * b.y - a->y * b.x;
+            a = &b;
+        }
+        area += std::sqrt(x * x + y * y + z * z) / 2.0;
+    }
+    const double strips = area / node.strip_width;
+    const std::size_t lines = std::isfinite(strips) && strips < 1e7 ? static_cast<std::size_t>(strips) : 0;
+    const std::size_t planes = node.offset_planes.size();
+    const std::size_t labels = lines / 3 + planes * LABELS_PER_PLANE;
+    size.lines += lines + planes * LINES_PER_PLANE;
+    size.labels += labels;
+    size.characters += labels * CHARACTERS_PER_LABEL;
+}
+
 // Whether calculate_panels would lay the node for op now (rather than draw
 // a kept drawing again) and the node may be laid ahead.
 bool to_lay_ahead(const V3D_SECTLIST& node, int op)
@@ -1842,6 +1888,43 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
     return !layout_key_is(kept.key, node, op, inf, colour);
 }
 
+// Lays the job laid ahead at `at` unless another thread took it.
+void lay_ahead_if_free(LaidAhead* jobs, std::atomic<int>* states, std::size_t at)
+{
+    int free = AHEAD_FREE;
+    if (!states[at].compare_exchange_strong(free, AHEAD_TAKEN, std::memory_order_acquire))
+        return;
+    lay_ahead(jobs[at]);
+    states[at].store(AHEAD_LAID, std::memory_order_release);
+    states[at].notify_all();
+}
+
+// The job at `at` laid: by this thread when nobody took it yet, else by
+// the helper that took it. Meanwhile this thread lays the free jobs after
+// it (the drawing takes them next), rather than wait idle for a helper
+// the system holds up; it waits once none is left free.
+void finish_laid_ahead(std::size_t at)
+{
+    if (!g_laying_ahead)
+        return;
+    LaidAhead* jobs = g_laid_ahead_jobs.data();
+    std::atomic<int>* states = g_ahead_state.get();
+    std::atomic<int>& state = states[at];
+    lay_ahead_if_free(jobs, states, at);
+    // (The jobs before g_ahead_free were taken: a job taken stays taken.)
+    for (int now = state.load(std::memory_order_acquire); now != AHEAD_LAID;
+         now = state.load(std::memory_order_acquire)) {
+        g_ahead_free = std::max(g_ahead_free, at + 1);
+        while (g_ahead_free < g_laid_ahead_jobs.size() &&
+               states[g_ahead_free].load(std::memory_order_relaxed) != AHEAD_FREE)
+            ++g_ahead_free;
+        if (g_ahead_free < g_laid_ahead_jobs.size())
+            lay_ahead_if_free(jobs, states, g_ahead_free);
+        else
+            state.wait(now, std::memory_order_acquire);
+    }
+}
+
 // Draws and keeps what was laid ahead for the node, as calculate_panels
 // laying it now would (its messages shown after the drawing): false when
 // nothing was, or the node was taken to change since.
@@ -1850,6 +1933,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     const auto found = g_laid_ahead.find(LayoutSlot{&node, op});
     if (found == g_laid_ahead.end())
         return false;
+    finish_laid_ahead(found->second);
     LaidAhead ahead = std::move(g_laid_ahead_jobs[found->second]);
     g_laid_ahead.erase(found);
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
@@ -1859,8 +1943,12 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     for (const auto& show : ahead.messages)
         show();
     keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid), true);
-    if (ahead.labels_placed)
+    // The labels were placed on the node as the laying left it.
+    if (ahead.labels_placed) {
+        ahead.label_places.stamp = ahead.stamp;
+        ahead.label_places.changes = ahead.changes;
         keep_plane_label_places(*ahead.node, std::move(ahead.label_places));
+    }
     ++g_laid_ahead_taken;
     return true;
 }
@@ -1872,16 +1960,27 @@ void set_panel_layout_threads(int threads) { g_panel_layout_threads = std::max(t
 
 void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, bool place_labels)
 {
+    begin_laying_panels_ahead(nodes, op, place_labels);
+    end_laying_panels_ahead();
+}
+
+PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op,
+                                                 bool place_labels)
+{
     forget_panels_laid_ahead();
+    PANELS_LAID_AHEAD_SIZE size;
     if ((op != PANEL_OP_GRID && op != PANEL_OP_LENGTHS) || exportpanels_active() || panel_layout_threads() < 2)
-        return;
+        return size;
     std::vector<const V3D_SECTLIST*> to_lay;
     std::unordered_set<const V3D_SECTLIST*> seen;
+    // (Its size is told while the node's planes were just read.)
     for (const V3D_SECTLIST* node : nodes)
-        if (node && seen.insert(node).second && to_lay_ahead(*node, op))
+        if (node && seen.insert(node).second && to_lay_ahead(*node, op)) {
             to_lay.push_back(node);
+            add_layout_size_about(*node, size);
+        }
     if (to_lay.size() < kMinNodesAhead)
-        return;
+        return PANELS_LAID_AHEAD_SIZE{};
     std::vector<LaidAhead> jobs(to_lay.size());
     for (std::size_t i = 0; i < to_lay.size(); ++i) {
         LaidAhead& job = jobs[i];
@@ -1894,24 +1993,47 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
         job.node = &coverage_node_to_change(*to_lay[i]);
         if (auto found = kept_layouts().find(LayoutSlot{job.node, op}); found != kept_layouts().end())
             found->second.stamp = 0;
-    }
-    const std::size_t threads =
-        std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
-    run_jobs_on_threads(jobs.size(), threads, [&jobs](std::size_t at) { lay_ahead(jobs[at]); });
-    const std::uint64_t changes = coverage_changes();
-    g_laid_ahead.reserve(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        LaidAhead& job = jobs[i];
+        // The node as the laying leaves it: laying changes neither its stamp
+        // nor the list's count of changes.
         job.stamp = job.node->build_stamp;
-        job.changes = changes;
-        // The labels were placed on the node as the laying left it.
-        if (job.labels_placed) {
-            job.label_places.stamp = job.stamp;
-            job.label_places.changes = changes;
-        }
-        g_laid_ahead.emplace(LayoutSlot{job.node, op}, i);
+        job.changes = coverage_changes();
     }
+    g_laid_ahead.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        g_laid_ahead.emplace(LayoutSlot{jobs[i].node, op}, i);
     g_laid_ahead_jobs = std::move(jobs);
+    g_ahead_state = std::make_unique<std::atomic<int>[]>(g_laid_ahead_jobs.size());
+    g_ahead_op = op;
+    g_ahead_free = 0;
+    const std::size_t count = g_laid_ahead_jobs.size();
+    const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
+    g_laying_ahead.emplace(count, threads,
+                           [jobs = g_laid_ahead_jobs.data(), states = g_ahead_state.get()](std::size_t at) {
+                               lay_ahead_if_free(jobs, states, at);
+                           });
+    return size;
+}
+
+void end_laying_panels_ahead()
+{
+    if (!g_laying_ahead)
+        return;
+    g_laying_ahead->end();
+    g_laying_ahead.reset();
+    g_ahead_state.reset();
+}
+
+bool panels_laying_ahead(const V3D_SECTLIST& node)
+{
+    return g_laying_ahead && g_laid_ahead.count(LayoutSlot{&node, g_ahead_op}) != 0;
+}
+
+void finish_laying_ahead(const V3D_SECTLIST& node)
+{
+    if (!g_laying_ahead)
+        return;
+    if (const auto found = g_laid_ahead.find(LayoutSlot{&node, g_ahead_op}); found != g_laid_ahead.end())
+        finish_laid_ahead(found->second);
 }
 
 bool panels_to_lay_ahead(int op)
@@ -1979,6 +2101,7 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
 
 void forget_panels_laid_ahead()
 {
+    end_laying_panels_ahead();
     g_laid_ahead.clear();
     g_laid_ahead_jobs.clear();
 }
@@ -2023,6 +2146,7 @@ std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
 
 PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size()
 {
+    end_laying_panels_ahead();
     PANELS_LAID_AHEAD_SIZE size;
     for (const auto& [slot, at] : g_laid_ahead) {
         const LaidAhead& job = g_laid_ahead_jobs[at];

@@ -80,6 +80,23 @@ struct PANELS_LAID_AHEAD_SIZE {
     std::size_t lines = 0, labels = 0, characters = 0;
 };
 PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size();
+// The laying of lay_panels_ahead begun on the kept helpers, in the nodes'
+// order, and left to them while the caller draws: the caller's
+// calculate_panels of a node laid ahead takes its layout once laid
+// (waiting for the helper laying it, or laying it on the caller's thread
+// when no helper took it yet); nothing else may touch a node laid ahead
+// before finish_laying_ahead(node) or end_laying_panels_ahead(), which
+// lays what is left and waits for the helpers (forget_panels_laid_ahead
+// and panels_laid_ahead_size end it too). The nodes laid ahead are taken
+// to change at once. Gives about what their drawings hold, told by their
+// planes before they are laid.
+PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op,
+                                                 bool place_labels = false);
+void finish_laying_ahead(const V3D_SECTLIST& node);
+void end_laying_panels_ahead();
+// Whether the node is one whose layout is laid ahead by the helpers now
+// (from begin_laying_panels_ahead till the laying ends).
+bool panels_laying_ahead(const V3D_SECTLIST& node);
 // Cuts ahead, on up to panel_layout_threads() threads at once, the strips
 // of the nodes given (those lay_panels_ahead would lay), keeping their
 // pieces by node for the node's next laying (the count) to take, strip by

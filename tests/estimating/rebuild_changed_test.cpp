@@ -1486,6 +1486,47 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheFirstPageOn)
     delete_linepens();
 }
 
+// A quote page's 2D view of the grid drawn from nothing, its layouts laid
+// ahead on the helpers while the page draws the sections laid so far, is
+// the page one thread lays and draws: its pixels, the list as it leaves it
+// and its messages (of a node whose strips are too narrow to lay and one
+// whose strips have no width), in the same order.
+TEST_F(RebuildChangedTest, AQuotePagesTwoDViewDrawnWhileItsLayoutsAreLaidAheadIsThePageOfOneThread)
+{
+    struct Page {
+        std::vector<COLORREF> pixels;
+        std::string list;
+        std::vector<std::string> messages;
+    };
+    std::size_t laid_ahead = 0;
+    auto page = [&](int threads) {
+        set_panel_layout_threads(threads);
+        forget_quote_plan_picture();
+        Page out;
+        if (!rebuild_with_broken_strips(9, 3))
+            return out;
+        const std::size_t taken = panels_laid_ahead_taken();
+        const HeldMessages held;
+        out.pixels = quote_page_pixels();
+        out.messages = held.texts();
+        out.list = list_bytes();
+        laid_ahead = panels_laid_ahead_taken() - taken;
+        return out;
+    };
+    const Page one = page(1);
+    EXPECT_EQ(laid_ahead, 0u);
+    ASSERT_GE(one.messages.size(), 2u);
+    for (int threads : {2, 4, 8}) {
+        const Page several = page(threads);
+        EXPECT_GT(laid_ahead, 8u) << threads << " threads";
+        EXPECT_TRUE(several.pixels == one.pixels) << threads << " threads";
+        EXPECT_TRUE(several.list == one.list) << threads << " threads";
+        EXPECT_EQ(several.messages, one.messages) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
+    forget_quote_plan_picture();
+}
+
 // A quote page's 2D view of the grid keeps its pixels from one page to the
 // next (in the same view) and draws again only
 // where sections changed: after random moves of roofs, changes of their
