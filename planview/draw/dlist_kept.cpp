@@ -83,10 +83,7 @@ std::size_t g_copy_blocks_made = 0;
 // from the front. A large block is one of its own in huge pages: its first
 // writes fault once per 2 MB, not once per page (a drawing kept first after
 // opening a project copies every section's records into new memory, where
-// a fault for each page costs more than the copying), and on the threads
-// that copy into it. No block is made here for a later copy: mapping one
-// would wait, on the program's thread, for any range being made present
-// (which holds the process's map), as long as that takes.
+// a fault for each page costs more than the copying).
 class COPY_BLOCK {
 public:
     // Room for `bytes`; none (every taking fails) when they are few.
@@ -101,6 +98,16 @@ public:
             ++g_copy_blocks_made;
             block_.data = global_memory::huge_block(bytes);
             block_.size = block_.data ? bytes : 0;
+        }
+        // The next copy comes while this one is still in use: where no
+        // spare is left for it, its block is made now (a little larger)
+        // and made present behind, off the program's thread.
+        if (!spare.data && block_.data) {
+            const std::size_t next = bytes + bytes / 4;
+            spare.data = global_memory::huge_block(next);
+            spare.size = spare.data ? next : 0;
+            if (spare.data)
+                global_memory::make_present_behind(spare.data.get(), next);
         }
     }
     ~COPY_BLOCK()
@@ -1226,12 +1233,14 @@ ROOM_SIZES copy_stretch(const DLIST_STATE& s, std::size_t first, std::size_t las
     return n;
 }
 
+// Copies of fewer bytes than this are made on the caller's thread alone.
+constexpr std::size_t SHARED_COPY = std::size_t{1} << 20;
+
 // Runs work(i) for every i below `count`, on several threads when `bytes`
-// (what the work writes, about) are as many as a large copy's (which then
-// faults its block in on several threads too).
+// (what the work writes, about) are many.
 void run_copy_jobs(std::size_t count, std::size_t bytes, const std::function<void(std::size_t)>& work)
 {
-    const std::size_t threads = bytes < LARGE_COPY ? 1 : static_cast<std::size_t>(roof_build_threads());
+    const std::size_t threads = bytes < SHARED_COPY ? 1 : static_cast<std::size_t>(roof_build_threads());
     if (threads < 2 || count < 2) {
         for (std::size_t i = 0; i < count; ++i)
             work(i);

@@ -2618,10 +2618,7 @@ TEST_F(DisplayList, StretchesCopiedOnSeveralThreadsAreThoseCopiedOnOne)
 
 // A drawing that copies out every record it makes finds its room made
 // ahead once the list is long (more than a megabyte of records here): the
-// copy makes no block of its own, and its records are those drawn. It
-// makes no room for a later copy either (mapping it could wait on the
-// program's thread): a copy made while it is held makes a block of its
-// own, and one made after it was let go takes its block.
+// copy makes no block of its own, and its records are those drawn.
 TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
 {
     const std::size_t made = dlist_copy_blocks_made();
@@ -2644,25 +2641,18 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
     }
     dlist_copy_room_ahead();
     const std::vector<DLIST_NODE> drawn = list_nodes();
-    std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
+    const std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
     dlist_record(0);
     EXPECT_EQ(dlist_copy_blocks_made(), made);
 
     dlist_record(1);
     for (const DLIST_SEGMENT& s : copies)
         dlist_append_segment(s);
-    const std::vector<DLIST_SEGMENT> while_held = dlist_copy_segments(stretches);
-    EXPECT_EQ(dlist_copy_blocks_made(), made + 1);
-    copies.clear();
-    const std::vector<DLIST_SEGMENT> after = dlist_copy_segments(stretches);
-    EXPECT_EQ(dlist_copy_blocks_made(), made + 1);
     dlist_record(0);
     const std::vector<DLIST_NODE> got = list_nodes();
     ASSERT_EQ(got.size(), drawn.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
-    for (std::size_t i = 0; i < stretches.size(); ++i)
-        ASSERT_TRUE(dlist_segments_same(while_held[i], after[i])) << "stretch " << i;
 }
 
 // A recording from nothing given room ahead for as many records as it
