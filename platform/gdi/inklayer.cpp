@@ -113,6 +113,31 @@ private:
     Room room_;
 };
 
+// Makes a spare room for `n` pixels where none of the spares holds that
+// many, and has it made present on a thread of its own: the taking that
+// next needs it finds it written over already, where room taken fresh costs
+// the thread that first writes it each of its pages cleared by the system.
+// Only for large rooms.
+void spare_room_ahead(std::size_t n)
+{
+    if (SparePixels::gone || n > SIZE_MAX / sizeof(std::uint32_t) || n * sizeof(std::uint32_t) < LARGE_ROOM)
+        return;
+    auto& spare = spare_pixels().room;
+    if (std::any_of(spare.begin(), spare.end(), [n](const Room& room) { return room.capacity >= n; }))
+        return;
+    Room room;
+    try {
+        room = make_room(n);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (!room.large)
+        return;
+    global_memory::make_present_behind(room.pixels, n * sizeof(std::uint32_t));
+    *std::min_element(spare.begin(), spare.end(),
+                      [](const Room& a, const Room& b) { return a.capacity < b.capacity; }) = std::move(room);
+}
+
 }  // namespace
 
 // A pixel of the ink: its colour with the top bits set where it was
@@ -572,7 +597,12 @@ std::string gdi_dc_drawing_key(HDC hdc, bool with_position)
     return key;
 }
 
-std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw)
+namespace gdi {
+
+namespace {
+
+// gdi_take_ink_layer but for the room made ready for the next taking.
+std::shared_ptr<InkLayer> take_ink_layer(HDC hdc, const std::function<void()>& draw)
 {
     Dc* dc = find_dc(hdc);
     if (gdi_dc_drawing_key(hdc).empty()) {
@@ -659,6 +689,22 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
             return nullptr;
         }
     }
+    return layer;
+}
+
+}  // namespace
+
+}  // namespace gdi
+
+std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw)
+{
+    std::shared_ptr<InkLayer> layer = take_ink_layer(hdc, draw);
+    // The layer holds its room while it is kept, often beside others (of
+    // other views): the next taking's room, where no spare is left, is
+    // made ready now, off the program's thread, rather than taken fresh by
+    // that taking.
+    if (layer)
+        spare_room_ahead(static_cast<std::size_t>(gdi_ink_layer_pixels(*layer)));
     return layer;
 }
 
@@ -942,7 +988,7 @@ void gdi_ink_layer_ahead(HDC hdc)
 {
     const Dc* dc = find_dc(hdc);
     const std::shared_ptr<Surface> surface = dc ? dc->draw_surface() : nullptr;
-    if (!surface || SparePixels::gone)
+    if (!surface)
         return;
     const std::size_t n = surface->pixels.size();
     static std::size_t asked_for = 0;
@@ -952,17 +998,5 @@ void gdi_ink_layer_ahead(HDC hdc)
     // A taking needs a room for its layer's ink (another only where its
     // drawing reads what lies below): made now, where the spares lack it,
     // and made present behind.
-    auto& spare = spare_pixels().room;
-    int missing = 1;
-    for (const Room& room : spare)
-        missing -= room.capacity >= n ? 1 : 0;
-    for (; missing > 0; --missing) {
-        auto slot = std::min_element(spare.begin(), spare.end(),
-                                     [](const Room& a, const Room& b) { return a.capacity < b.capacity; });
-        Room room = make_room(n);
-        if (!room.large)
-            return;
-        global_memory::make_present_behind(room.pixels, n * sizeof(std::uint32_t));
-        *slot = std::move(room);
-    }
+    spare_room_ahead(n);
 }

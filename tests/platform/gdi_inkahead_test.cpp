@@ -52,4 +52,53 @@ TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
     }
 }
 
+// Each taking makes the room of the next ready where no spare is left:
+// layers taken one after another and kept side by side (one let go on the
+// way, its room taken by the next) each keep the pixels of their own
+// drawing, whatever the takings after them wrote.
+TEST(InkLayerAhead, LayersKeptSideBySideEachKeepTheirOwnDrawing)
+{
+    const int w = 1100, h = 800;
+    auto surface = std::make_shared<gdi::Surface>(w, h);
+    HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
+    // The drawing of layer k: lines in a colour and at places of its own.
+    auto draw = [&](int k) {
+        HPEN pen = CreatePen(PS_SOLID, 1 + k % 3, RGB(40 * k, 255 - 30 * k, 7 * k));
+        HGDIOBJ old = SelectObject(dc, pen);
+        for (int i = 0; i < 30; ++i) {
+            MoveToEx(dc, (i * 37 + 101 * k) % w, (i * 53 + 17 * k) % h, nullptr);
+            LineTo(dc, (i * 91 + 13 * k) % w, (i * 29 + 71 * k) % h);
+        }
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    };
+    auto fresh = [&](int k) {
+        for (auto& p : surface->pixels)
+            p = 0xFFFFFF;
+        draw(k);
+        return surface->pixels;
+    };
+    constexpr int N = 7;
+    std::vector<std::shared_ptr<gdi::InkLayer>> kept(N);
+    for (int k = 0; k < N; ++k) {
+        for (auto& p : surface->pixels)
+            p = 0x102030u * static_cast<std::uint32_t>(k + 1) & 0xFFFFFFu;
+        kept[static_cast<std::size_t>(k)] = gdi_take_ink_layer(dc, [&] { draw(k); });
+        ASSERT_TRUE(kept[static_cast<std::size_t>(k)]) << k;
+        if (k == 3)
+            kept[1].reset();
+    }
+    global_memory::finish_making_present();
+    for (int k = 0; k < N; ++k) {
+        if (!kept[static_cast<std::size_t>(k)])
+            continue;
+        const std::vector<std::uint32_t> want = fresh(k);
+        for (auto& p : surface->pixels)
+            p = 0xFFFFFF;
+        ASSERT_TRUE(gdi_put_ink_layer(dc, *kept[static_cast<std::size_t>(k)]));
+        EXPECT_EQ(want, surface->pixels) << "layer " << k;
+    }
+    gdi_release_window_dc(dc);
+}
+
 }  // namespace
