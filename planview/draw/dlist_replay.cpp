@@ -33,9 +33,15 @@
 #include "planview/draw/viewmap.h"
 #include "model/gdiobjects.h"
 #include "model/settings.h"
+#include "platform/cpuwide.h"
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define EXTENT_WIDE 1
+#endif
 
 using namespace dlist;
 
@@ -330,6 +336,53 @@ const POINT* run_pixels(const SCREEN_MAP& map, std::size_t k)
     kept.stamp = stamp;
     kept.lines = step.lines;
     return out;
+}
+
+#if defined(EXTENT_WIDE)
+// pixels_extent four pixels at a time.
+[[gnu::target("avx2")]] RECT pixels_extent_wide(const POINT* px, std::size_t n)
+{
+    std::int64_t first = 0;
+    std::memcpy(&first, px, sizeof first);
+    __m256i least = _mm256_set1_epi64x(first), most = least;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+        least = _mm256_min_epi32(least, p);
+        most = _mm256_max_epi32(most, p);
+    }
+    // Each pixel's x and y side by side: the halves, then the pairs, folded.
+    __m128i lo = _mm_min_epi32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    __m128i hi = _mm_max_epi32(_mm256_castsi256_si128(most), _mm256_extracti128_si256(most, 1));
+    lo = _mm_min_epi32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
+    hi = _mm_max_epi32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
+    RECT r{_mm_cvtsi128_si32(lo), _mm_extract_epi32(lo, 1), _mm_cvtsi128_si32(hi), _mm_extract_epi32(hi, 1)};
+    for (; i < n; ++i) {
+        r.left = std::min(r.left, px[i].x);
+        r.right = std::max(r.right, px[i].x);
+        r.top = std::min(r.top, px[i].y);
+        r.bottom = std::max(r.bottom, px[i].y);
+    }
+    return r;
+}
+#endif
+
+// The least and greatest x and y of `n` pixels (n > 0), as left, top, right
+// and bottom (all taken in).
+RECT pixels_extent(const POINT* px, std::size_t n)
+{
+#if defined(EXTENT_WIDE)
+    if (n >= 8 && cpu_runs_avx2())
+        return pixels_extent_wide(px, n);
+#endif
+    RECT r{px[0].x, px[0].y, px[0].x, px[0].y};
+    for (std::size_t i = 1; i < n; ++i) {
+        r.left = std::min(r.left, px[i].x);
+        r.right = std::max(r.right, px[i].x);
+        r.top = std::min(r.top, px[i].y);
+        r.bottom = std::max(r.bottom, px[i].y);
+    }
+    return r;
 }
 
 // Makes the kept pixels ready for a replay under `v`: room for every line,
@@ -906,13 +959,7 @@ void make_replay_order(const SCREEN_MAP& map)
                          step.first == s.steps[last].first + s.steps[last].lines;
             if (joins && !texts.empty()) {
                 // The run's box first, then its lines one by one.
-                RECT run{px[0].x, px[0].y, px[0].x, px[0].y};
-                for (std::uint32_t i = 0; i < 2 * step.lines; ++i) {
-                    run.left = std::min(run.left, px[i].x);
-                    run.right = std::max(run.right, px[i].x);
-                    run.top = std::min(run.top, px[i].y);
-                    run.bottom = std::max(run.bottom, px[i].y);
-                }
+                const RECT run = pixels_extent(px, 2 * static_cast<std::size_t>(step.lines));
                 for (const PUT_OFF_TEXT& t : texts) {
                     if (run.left - reach < t.box.right && run.right + reach >= t.box.left &&
                         run.top - reach < t.box.bottom && run.bottom + reach >= t.box.top &&
@@ -1190,15 +1237,8 @@ bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font,
         const std::int64_t reach = pen_reach(step.pen);
         if (reach < 0)
             return false;
-        const POINT* px = run_pixels(map, k);
-        LONG left = px[0].x, right = px[0].x, top = px[0].y, bottom = px[0].y;
-        for (std::uint32_t i = 1; i < 2 * step.lines; ++i) {
-            left = std::min(left, px[i].x);
-            right = std::max(right, px[i].x);
-            top = std::min(top, px[i].y);
-            bottom = std::max(bottom, px[i].y);
-        }
-        box = pixel_box(left, top, right, bottom, reach);
+        const RECT run = pixels_extent(run_pixels(map, k), 2 * static_cast<std::size_t>(step.lines));
+        box = pixel_box(run.left, run.top, run.right, run.bottom, reach);
         return true;
     }
     if (step.kind == DLIST_SCALEDTEXT) {

@@ -19,6 +19,7 @@
 #endif
 
 #include "platform/gdi/internal.h"
+#include "platform/cpuwide.h"
 #include "platform/hugepages.h"
 
 namespace gdi {
@@ -295,14 +296,7 @@ constexpr std::uint32_t MARK = 0xFF000000u;
 
 #if defined(INK_WIDE)
 // Whether the processor takes eight pixels at a time (AVX2).
-bool eight_at_a_time()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return wide;
-}
+bool eight_at_a_time() { return cpu_runs_avx2(); }
 
 // keep_and_mark eight pixels at a time; how many it did.
 [[gnu::target("avx2")]] std::size_t keep_and_mark_eights(std::uint32_t* kept, std::uint32_t* pixels, std::size_t n)

@@ -1991,6 +1991,53 @@ TEST_F(DisplayList, RedrawsAfterEditsPaintedInPartDrawAsTheWholeListDraws)
     EXPECT_GT(fewer, 30);
 }
 
+// A run of lines changed under the view of the kept ink is painted in part
+// within the boxes of what it drew before and draws now: wherever its reach
+// lies (its first line, one in the middle or its last, in runs of any
+// length), the pixels it drew there are painted over, and the picture is
+// the one drawing every record gives.
+TEST_F(DisplayList, RunsChangedArePaintedInPartWhereverTheirLinesReach)
+{
+    set_worldwindow(6000, 4500, 0, 0);
+    const HPEN red = line_pen(CI_RED);
+    struct Case {
+        int lines, far;  // how many lines, and which reaches far
+    };
+    const std::vector<Case> cases{{1, 0}, {2, 1},  {3, 2},  {4, 3},   {5, 4},   {5, 0},   {7, 6},
+                                  {8, 3}, {9, 8}, {13, 12}, {13, 0}, {16, 15}, {17, 16}};
+    std::vector<double> reach(cases.size(), 1500.0);
+    auto record = [&] {
+        dlist_record(1);
+        SelectObject(dc_, red);
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            dlist_cut_run();
+            const double y = 150.0 + 320.0 * static_cast<double>(c);
+            for (int k = 0; k < cases[c].lines; ++k) {
+                const double x = 300.0 + 40.0 * k;
+                const bool far = k == cases[c].far;
+                dlist_add_line(dc_, PNT2D{x, y, 0}, PNT2D{far ? x + reach[c] : x + 30, y + (far ? 150 : 60), 0}, 0);
+            }
+        }
+        dlist_record(0);
+        SelectObject(dc_, GetStockObject(BLACK_PEN));
+    };
+    int k = 0;
+    for (int i = 0; i < 2 * INK_WRITTEN_FROM && !dlist_kept_ink_written(); ++i) {
+        record();
+        replay_and_alone(dc_, k++ % 5);
+    }
+    ASSERT_EQ(dlist_kept_ink_written(), 1);
+    int partial = 0;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        reach[c] = 400.0;  // drawn shorter: the pixels it reached are painted over
+        record();
+        const auto [replayed, alone] = replay_and_alone(dc_, k++ % 5);
+        ASSERT_EQ(replayed, alone) << cases[c].lines << " lines, line " << cases[c].far << " far";
+        partial += dlist_last_repaint().partial ? 1 : 0;
+    }
+    EXPECT_GT(partial, static_cast<int>(cases.size()) / 2);
+}
+
 // Two drawings in turn, each under its own view (the plan and the estimate
 // views), each edited between its redraws: after the first rounds both are
 // painted in part, each from its own kept ink, and every picture is the
