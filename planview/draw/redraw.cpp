@@ -94,11 +94,12 @@ LRESULT planview_redraw(int full, int notify)
             view_hooks().invalidate_view3d();
         run_coverage_rebuild(1);
         g_recorded_at = planes_builds();
-        // The room a later drawing takes its ink in (the first edit's,
-        // mostly) is made ready meanwhile, off the program's thread.
+        // The rooms later drawings take their ink in (the first edit's,
+        // mostly, and that of the estimate's drawing kept beside it) are
+        // made ready meanwhile, off the program's thread.
         if (!mem_hdc_open())
             if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-                gdi_ink_layer_ahead(dc);
+                gdi_ink_layer_ahead(dc, 2);
                 release_mem_hdc(dc, HDC_PLANVIEW, -1);
             }
     } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {

@@ -114,29 +114,33 @@ private:
     Room room_;
 };
 
-// Makes a spare room for `n` pixels where none of the spares holds that
-// many, and has it made present on a thread of its own: the taking that
-// next needs it finds it written over already, where room taken fresh costs
-// the thread that first writes it each of its pages cleared by the system.
-// Only for large rooms.
-void spare_room_ahead(std::size_t n)
+// Makes spare rooms for `n` pixels where fewer than `rooms` of the spares
+// hold that many, and has them made present on a thread of its own: the
+// takings that next need them find them written over already, where room
+// taken fresh costs the thread that first writes it each of its pages
+// cleared by the system. Only for large rooms.
+void spare_rooms_ahead(std::size_t n, int rooms)
 {
     if (SparePixels::gone || n > SIZE_MAX / sizeof(std::uint32_t) || n * sizeof(std::uint32_t) < LARGE_ROOM)
         return;
     auto& spare = spare_pixels().room;
-    if (std::any_of(spare.begin(), spare.end(), [n](const Room& room) { return room.capacity >= n; }))
-        return;
-    Room room;
-    try {
-        room = make_room(n);
-    } catch (const std::bad_alloc&) {
-        return;
+    rooms = std::min(rooms, static_cast<int>(spare.size()));
+    int missing = rooms - static_cast<int>(std::count_if(spare.begin(), spare.end(),
+                                                         [n](const Room& room) { return room.capacity >= n; }));
+    for (; missing > 0; --missing) {
+        Room room;
+        try {
+            room = make_room(n);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        if (!room.large)
+            return;
+        global_memory::make_present_behind(room.pixels, n * sizeof(std::uint32_t));
+        // In place of the smallest spare (one too small, the others holding enough).
+        *std::min_element(spare.begin(), spare.end(),
+                          [](const Room& a, const Room& b) { return a.capacity < b.capacity; }) = std::move(room);
     }
-    if (!room.large)
-        return;
-    global_memory::make_present_behind(room.pixels, n * sizeof(std::uint32_t));
-    *std::min_element(spare.begin(), spare.end(),
-                      [](const Room& a, const Room& b) { return a.capacity < b.capacity; }) = std::move(room);
 }
 
 }  // namespace
@@ -698,7 +702,7 @@ std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()
     // made ready now, off the program's thread, rather than taken fresh by
     // that taking.
     if (layer)
-        spare_room_ahead(static_cast<std::size_t>(gdi_ink_layer_pixels(*layer)));
+        spare_rooms_ahead(static_cast<std::size_t>(gdi_ink_layer_pixels(*layer)), 1);
     return layer;
 }
 
@@ -978,7 +982,7 @@ long long gdi_ink_layer_pixels(const InkLayer& layer)
     return static_cast<long long>(layer.width) * static_cast<long long>(layer.height);
 }
 
-void gdi_ink_layer_ahead(HDC hdc)
+void gdi_ink_layer_ahead(HDC hdc, int takings)
 {
     const Dc* dc = find_dc(hdc);
     const std::shared_ptr<Surface> surface = dc ? dc->draw_surface() : nullptr;
@@ -989,8 +993,8 @@ void gdi_ink_layer_ahead(HDC hdc)
     if (n == asked_for || n * sizeof(std::uint32_t) < LARGE_ROOM)
         return;
     asked_for = n;
-    // A taking needs a room for its layer's ink (another only where its
-    // drawing reads what lies below): made now, where the spares lack it,
+    // Each taking needs a room for its layer's ink (another only where its
+    // drawing reads what lies below): made now, where the spares lack them,
     // and made present behind.
-    spare_room_ahead(n);
+    spare_rooms_ahead(n, takings);
 }

@@ -1,6 +1,6 @@
 // Room for kept ink made ahead (and made present on a thread of its own):
 // a taking in it keeps the pixels the drawing writes, for the first surface
-// size and for the next.
+// size and for the next, for one taking or several.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +50,45 @@ TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
         EXPECT_EQ(put, surface->pixels) << w << "x" << h;
         gdi_release_window_dc(dc);
     }
+}
+
+// Rooms made ahead for two takings: both layers, kept side by side, take
+// their room from those made ahead and keep their own drawing's pixels.
+TEST(InkLayerAhead, RoomsMadeAheadForTwoTakingsKeepEachItsOwnInk)
+{
+    const int w = 1200, h = 700;
+    auto surface = std::make_shared<gdi::Surface>(w, h);
+    HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
+    gdi_ink_layer_ahead(dc, 2);
+    global_memory::finish_making_present();
+    auto draw = [&](int k) {
+        HPEN pen = CreatePen(PS_SOLID, 1 + k, RGB(200, 40 * k, 0));
+        HGDIOBJ old = SelectObject(dc, pen);
+        for (int i = 0; i < 40; ++i) {
+            MoveToEx(dc, (i * 37 + 200 * k) % w, (i * 53) % h, nullptr);
+            LineTo(dc, (i * 91 + 13) % w, (i * 29 + 7 + 90 * k) % h);
+        }
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    };
+    std::shared_ptr<gdi::InkLayer> layers[2];
+    for (int k = 0; k < 2; ++k) {
+        for (auto& p : surface->pixels)
+            p = 0x123456u + static_cast<std::uint32_t>(k);
+        layers[k] = gdi_take_ink_layer(dc, [&] { draw(k); });
+        ASSERT_TRUE(layers[k]) << k;
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (auto& p : surface->pixels)
+            p = 0xFFFFFF;
+        draw(k);
+        const std::vector<std::uint32_t> want = surface->pixels;
+        for (auto& p : surface->pixels)
+            p = 0xFFFFFF;
+        ASSERT_TRUE(gdi_put_ink_layer(dc, *layers[k]));
+        EXPECT_EQ(want, surface->pixels) << "layer " << k;
+    }
+    gdi_release_window_dc(dc);
 }
 
 // Each taking makes the room of the next ready where no spare is left:
