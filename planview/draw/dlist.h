@@ -336,6 +336,9 @@ std::size_t dlist_replay_texts_worked();
 // fonts and drawing context writes them again instead of drawing; off, it
 // draws (the picture is the same either way).
 void set_dlist_kept_ink(int on);
+// How many kept inks the replays hold at most, side by side (the one in
+// use and those put aside under other views), each as large as the view.
+int dlist_kept_inks_most();
 // Whether the last replay wrote kept pixels (1) or drew (0).
 int dlist_kept_ink_written();
 // What the last replay did. A replay of records that differ in a few steps

@@ -1395,6 +1395,8 @@ void set_dlist_culling(int on) { g_replay_cull = on != 0; }
 
 std::size_t dlist_replay_line_calls() { return state().line_calls; }
 
+int dlist_kept_inks_most() { return 1 + static_cast<int>(INKS_ASIDE); }
+
 std::size_t dlist_replay_texts_worked() { return state().texts_worked; }
 
 int dlist_culling() { return g_replay_cull ? 1 : 0; }

@@ -52,43 +52,49 @@ TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
     }
 }
 
-// Rooms made ahead for two takings: both layers, kept side by side, take
-// their room from those made ahead and keep their own drawing's pixels.
-TEST(InkLayerAhead, RoomsMadeAheadForTwoTakingsKeepEachItsOwnInk)
+// Rooms made ahead for several takings: the layers, kept side by side,
+// take their room from those made ahead and keep their own drawing's
+// pixels.
+TEST(InkLayerAhead, RoomsMadeAheadForSeveralTakingsKeepEachItsOwnInk)
 {
-    const int w = 1200, h = 700;
-    auto surface = std::make_shared<gdi::Surface>(w, h);
-    HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
-    gdi_ink_layer_ahead(dc, 2);
-    global_memory::finish_making_present();
-    auto draw = [&](int k) {
-        HPEN pen = CreatePen(PS_SOLID, 1 + k, RGB(200, 40 * k, 0));
-        HGDIOBJ old = SelectObject(dc, pen);
-        for (int i = 0; i < 40; ++i) {
-            MoveToEx(dc, (i * 37 + 200 * k) % w, (i * 53) % h, nullptr);
-            LineTo(dc, (i * 91 + 13) % w, (i * 29 + 7 + 90 * k) % h);
-        }
-        SelectObject(dc, old);
-        DeleteObject(pen);
+    struct Case {
+        int w, h, takings;
     };
-    std::shared_ptr<gdi::InkLayer> layers[2];
-    for (int k = 0; k < 2; ++k) {
-        for (auto& p : surface->pixels)
-            p = 0x123456u + static_cast<std::uint32_t>(k);
-        layers[k] = gdi_take_ink_layer(dc, [&] { draw(k); });
-        ASSERT_TRUE(layers[k]) << k;
+    for (const Case c : {Case{1200, 700, 2}, Case{1180, 720, 3}}) {
+        const int w = c.w, h = c.h;
+        auto surface = std::make_shared<gdi::Surface>(w, h);
+        HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
+        gdi_ink_layer_ahead(dc, c.takings);
+        global_memory::finish_making_present();
+        auto draw = [&](int k) {
+            HPEN pen = CreatePen(PS_SOLID, 1 + k, RGB(200, 40 * k, 0));
+            HGDIOBJ old = SelectObject(dc, pen);
+            for (int i = 0; i < 40; ++i) {
+                MoveToEx(dc, (i * 37 + 200 * k) % w, (i * 53) % h, nullptr);
+                LineTo(dc, (i * 91 + 13) % w, (i * 29 + 7 + 90 * k) % h);
+            }
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        };
+        std::vector<std::shared_ptr<gdi::InkLayer>> layers;
+        for (int k = 0; k < c.takings; ++k) {
+            for (auto& p : surface->pixels)
+                p = 0x123456u + static_cast<std::uint32_t>(k);
+            layers.push_back(gdi_take_ink_layer(dc, [&] { draw(k); }));
+            ASSERT_TRUE(layers.back()) << c.takings << " takings, layer " << k;
+        }
+        for (int k = 0; k < c.takings; ++k) {
+            for (auto& p : surface->pixels)
+                p = 0xFFFFFF;
+            draw(k);
+            const std::vector<std::uint32_t> want = surface->pixels;
+            for (auto& p : surface->pixels)
+                p = 0xFFFFFF;
+            ASSERT_TRUE(gdi_put_ink_layer(dc, *layers[static_cast<std::size_t>(k)]));
+            EXPECT_EQ(want, surface->pixels) << c.takings << " takings, layer " << k;
+        }
+        gdi_release_window_dc(dc);
     }
-    for (int k = 0; k < 2; ++k) {
-        for (auto& p : surface->pixels)
-            p = 0xFFFFFF;
-        draw(k);
-        const std::vector<std::uint32_t> want = surface->pixels;
-        for (auto& p : surface->pixels)
-            p = 0xFFFFFF;
-        ASSERT_TRUE(gdi_put_ink_layer(dc, *layers[k]));
-        EXPECT_EQ(want, surface->pixels) << "layer " << k;
-    }
-    gdi_release_window_dc(dc);
 }
 
 // Each taking makes the room of the next ready where no spare is left:
