@@ -599,7 +599,7 @@ namespace gdi {
 
 namespace {
 
-// gdi_take_ink_layer but for the room made ready for the next taking.
+// gdi_take_ink_layer, without making the next taking's room ready.
 std::shared_ptr<InkLayer> take_ink_layer(HDC hdc, const std::function<void()>& draw)
 {
     Dc* dc = find_dc(hdc);
@@ -986,7 +986,7 @@ void gdi_ink_layer_ahead(HDC hdc, int takings)
 {
     const Dc* dc = find_dc(hdc);
     const std::shared_ptr<Surface> surface = dc ? dc->draw_surface() : nullptr;
-    if (!surface)
+    if (!surface || SparePixels::gone)
         return;
     const std::size_t n = surface->pixels.size();
     static std::size_t asked_for = 0;
