@@ -1825,10 +1825,7 @@ bool may_lay_ahead(const V3D_SECTLIST& node)
     if (node.owner != OWNER_SECTION || (node.kind != SK_REGULAR && node.kind != SK_DORMER) || node.planes.empty() ||
         node.strip_width <= 0.0 || node.piece_length <= 0.0 || node.overlap / 12.0 >= node.piece_length)
         return false;
-    for (const V3D_POLYLIST& p : node.offset_planes)
-        if (p.polygon && is_flat_plane(&p))
-            return false;
-    return true;
+    return !has_level_offset_plane(node);
 }
 
 // Adds about what the plan drawing of the node's layout holds (its solid

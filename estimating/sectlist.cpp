@@ -36,6 +36,7 @@
 #include "objects/objlists.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
 #include "materials/matfile.h"
@@ -341,6 +342,7 @@ void run_node_passes(CoverageList& list, int type, KeptRoofCatalogue* kept = nul
     // others' keys with their planes).
     for (V3D_SECTLIST& n : list) {
         n.planes_key = make_planes_key(n.planes);
+        note_level_offset_plane(n);
         n.build_stamp = ++g_last_stamp;
     }
 }
@@ -1002,6 +1004,25 @@ void build_view3d()
 int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
+
+namespace {
+
+bool any_level_offset_plane(const V3D_SECTLIST& node)
+{
+    for (const V3D_POLYLIST& p : node.offset_planes)
+        if (p.polygon && is_flat_plane(&p))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void note_level_offset_plane(V3D_SECTLIST& node) { node.level_offset_plane = any_level_offset_plane(node) ? 1 : 0; }
+
+bool has_level_offset_plane(const V3D_SECTLIST& node)
+{
+    return node.level_offset_plane < 0 ? any_level_offset_plane(node) : node.level_offset_plane != 0;
+}
 
 CoverageList& coverage_list()
 {

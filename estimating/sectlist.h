@@ -88,6 +88,11 @@ struct V3D_SECTLIST {
     PlaneList planes;
     PLANES_KEY planes_key;  // of planes, made with them by the rebuild
     PlaneList offset_planes;
+    // Whether an offset plane is level (is_flat_plane), worked out with the
+    // offset planes by the rebuild: -1 never worked out (the planes were not
+    // built by the rebuild), 0 none is, 1 one is at least. Read it through
+    // has_level_offset_plane.
+    std::int8_t level_offset_plane = -1;
     PlaneResultList results;
     DetailList details;
     ItemList details_aux;
@@ -98,6 +103,13 @@ struct V3D_SECTLIST {
 };
 // The front is the head of the list.
 using CoverageList = std::list<V3D_SECTLIST>;
+
+// Whether one of the node's offset planes is level: as the rebuild found
+// when it built them, else looked at now.
+bool has_level_offset_plane(const V3D_SECTLIST& node);
+// Works out the node's level_offset_plane from its offset planes as they
+// are.
+void note_level_offset_plane(V3D_SECTLIST& node);
 
 // The coverage section list. Its nodes and their planes are made by the
 // rebuild only, which counts each build (planes_builds, model/storehooks.h);
