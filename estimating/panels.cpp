@@ -1837,25 +1837,8 @@ bool may_lay_ahead(const V3D_SECTLIST& node)
 void add_layout_size_about(const V3D_SECTLIST& node, PANELS_LAID_AHEAD_SIZE& size)
 {
     constexpr std::size_t LINES_PER_PLANE = 2, LABELS_PER_PLANE = 2, CHARACTERS_PER_LABEL = 7;
-    double area = 0.0;
-    for (const V3D_POLYLIST& plane : node.offset_planes) {
-        if (!plane.polygon)
-            continue;
-        // Twice the area of the (flat) polygon: the length of the sum of its
-        // edges' cross products.
-        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
-        if (v.empty())
-            continue;
-        double x = 0.0, y = 0.0, z = 0.0;
-        const V3D_POINT* a = &v.back();
-        for (const V3D_POINT& b : v) {
-            x += a->y * b.z - a->z * b.y;
-            y += a->z * b.x - a->x * b.z;
-            z += a->x * b.y - a->y * b.x;
-            a = &b;
-        }
-        area += std::sqrt(x * x + y * y + z * z) / 2.0;
-    }
+    // (The planes' area as the rebuild noted it.)
+    const double area = offset_planes_notes(node).area;
     const double strips = area / node.strip_width;
     const std::size_t lines = std::isfinite(strips) && strips < 1e7 ? static_cast<std::size_t>(strips) : 0;
     const std::size_t planes = node.offset_planes.size();
@@ -1970,7 +1953,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         return size;
     std::vector<const V3D_SECTLIST*> to_lay;
     std::unordered_set<const V3D_SECTLIST*> seen;
-    // (Its size is told while the node's planes were just read.)
+    // (Its size is told from its planes' notes.)
     for (const V3D_SECTLIST* node : nodes)
         if (node && seen.insert(node).second && to_lay_ahead(*node, op)) {
             to_lay.push_back(node);

@@ -437,9 +437,10 @@ TEST_F(RebuildTest, FlatSectionIsOnePlaneWithItsReferenceEdge)
     EXPECT_EQ(reference, 1);
 }
 
-// Whether a node has a level offset plane is noted with its planes by the
-// rebuild, of the whole list and of the roofs that changed, as the planes
-// show it; a node the rebuild did not make is looked at as it is.
+// Whether a node has a level offset plane, and their area, are noted with
+// its planes by the rebuild, of the whole list and of the roofs that
+// changed, as the planes show them; a node the rebuild did not make is
+// looked at as it is.
 TEST_F(RebuildTest, LevelOffsetPlanesAreNotedWithThePlanes)
 {
     hip_and_gable();
@@ -453,9 +454,13 @@ TEST_F(RebuildTest, LevelOffsetPlanesAreNotedWithThePlanes)
     auto check = [&](const char* when, const std::map<std::string, bool>& level) {
         ASSERT_EQ(coverage_list_read().size(), level.size()) << when;
         for (const V3D_SECTLIST& n : coverage_list_read()) {
-            EXPECT_NE(n.level_offset_plane, -1) << when << ' ' << n.name;
+            EXPECT_TRUE(n.offset_notes.made) << when << ' ' << n.name;
             EXPECT_EQ(has_level_offset_plane(n), looked_at(n)) << when << ' ' << n.name;
             EXPECT_EQ(has_level_offset_plane(n), level.at(n.name)) << when << ' ' << n.name;
+            double area = 0.0;
+            for (const V3D_POLYLIST& p : n.offset_planes)
+                area += plane_area(&p);
+            EXPECT_NEAR(offset_planes_notes(n).area, area, 1e-6) << when << ' ' << n.name;
         }
     };
     ASSERT_EQ(metaldata_to_view3d(6), 1);
@@ -482,6 +487,7 @@ TEST_F(RebuildTest, LevelOffsetPlanesAreNotedWithThePlanes)
     plane.polygon = std::make_unique<V3D_POLYGON>();
     plane.polygon->vertices = {{0, 0, 5, 1}, {10, 0, 5, 1}, {10, 10, 5, 1}};
     EXPECT_TRUE(has_level_offset_plane(made));
+    EXPECT_NEAR(offset_planes_notes(made).area, 50.0, 1e-9);
     plane.polygon->vertices[2].z = 8;
     EXPECT_FALSE(has_level_offset_plane(made));
 }
