@@ -2029,11 +2029,19 @@ bool panels_to_lay_ahead(int op)
     return false;
 }
 
-void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside)
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside,
+                            std::size_t more_count, const std::function<void(std::size_t)>& more)
 {
     auto beside_alone = [&] {
-        if (beside)
-            beside();
+        if (more_count == 0) {
+            if (beside)
+                beside();
+            return;
+        }
+        run_jobs_beside(more_count, static_cast<std::size_t>(std::max(panel_layout_threads(), 1)), more, [&] {
+            if (beside)
+                beside();
+        });
     };
     if (exportpanels_active() || panel_layout_threads() < 2)
         return beside_alone();
@@ -2071,10 +2079,18 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
         plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
         t_strips_cut = nullptr;
     };
+    // The caller's jobs after the strips, on the same threads.
+    const std::size_t cuts = jobs.size();
+    auto work = [&cut, &more, cuts](std::size_t at) {
+        if (at < cuts)
+            cut(at);
+        else
+            more(at - cuts);
+    };
     if (beside)
-        run_jobs_beside(jobs.size(), threads, cut, beside);
+        run_jobs_beside(cuts + more_count, threads, work, beside);
     else
-        run_jobs_on_threads(jobs.size(), threads, cut);
+        run_jobs_on_threads(cuts + more_count, threads, work);
     for (Job& job : jobs)
         g_kept_strips[job.node] = std::move(job.strips);
 }
