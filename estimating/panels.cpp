@@ -1825,10 +1825,7 @@ bool may_lay_ahead(const V3D_SECTLIST& node)
     if (node.owner != OWNER_SECTION || (node.kind != SK_REGULAR && node.kind != SK_DORMER) || node.planes.empty() ||
         node.strip_width <= 0.0 || node.piece_length <= 0.0 || node.overlap / 12.0 >= node.piece_length)
         return false;
-    for (const V3D_POLYLIST& p : node.offset_planes)
-        if (p.polygon && is_flat_plane(&p))
-            return false;
-    return true;
+    return !has_level_offset_plane(node);
 }
 
 // Adds about what the plan drawing of the node's layout holds (its solid
@@ -1840,25 +1837,8 @@ bool may_lay_ahead(const V3D_SECTLIST& node)
 void add_layout_size_about(const V3D_SECTLIST& node, PANELS_LAID_AHEAD_SIZE& size)
 {
     constexpr std::size_t LINES_PER_PLANE = 2, LABELS_PER_PLANE = 2, CHARACTERS_PER_LABEL = 7;
-    double area = 0.0;
-    for (const V3D_POLYLIST& plane : node.offset_planes) {
-        if (!plane.polygon)
-            continue;
-        // Twice the area of the (flat) polygon: the length of the sum of its
-        // edges' cross products.
-        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
-        if (v.empty())
-            continue;
-        double x = 0.0, y = 0.0, z = 0.0;
-        const V3D_POINT* a = &v.back();
-        for (const V3D_POINT& b : v) {
-            x += a->y * b.z - a->z * b.y;
-            y += a->z * b.x - a->x * b.z;
-            z += a->x * b.y - a->y * b.x;
-            a = &b;
-        }
-        area += std::sqrt(x * x + y * y + z * z) / 2.0;
-    }
+    // (The planes' area as the rebuild noted it.)
+    const double area = offset_planes_notes(node).area;
     const double strips = area / node.strip_width;
     const std::size_t lines = std::isfinite(strips) && strips < 1e7 ? static_cast<std::size_t>(strips) : 0;
     const std::size_t planes = node.offset_planes.size();
@@ -1973,7 +1953,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         return size;
     std::vector<const V3D_SECTLIST*> to_lay;
     std::unordered_set<const V3D_SECTLIST*> seen;
-    // (Its size is told while the node's planes were just read.)
+    // (Its size is told from its planes' notes.)
     for (const V3D_SECTLIST* node : nodes)
         if (node && seen.insert(node).second && to_lay_ahead(*node, op)) {
             to_lay.push_back(node);
@@ -2049,11 +2029,19 @@ bool panels_to_lay_ahead(int op)
     return false;
 }
 
-void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside)
+void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside,
+                            std::size_t more_count, const std::function<void(std::size_t)>& more)
 {
     auto beside_alone = [&] {
-        if (beside)
-            beside();
+        if (more_count == 0) {
+            if (beside)
+                beside();
+            return;
+        }
+        run_jobs_beside(more_count, static_cast<std::size_t>(std::max(panel_layout_threads(), 1)), more, [&] {
+            if (beside)
+                beside();
+        });
     };
     if (exportpanels_active() || panel_layout_threads() < 2)
         return beside_alone();
@@ -2091,10 +2079,18 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
         plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
         t_strips_cut = nullptr;
     };
+    // The caller's jobs after the strips, on the same threads.
+    const std::size_t cuts = jobs.size();
+    auto work = [&cut, &more, cuts](std::size_t at) {
+        if (at < cuts)
+            cut(at);
+        else
+            more(at - cuts);
+    };
     if (beside)
-        run_jobs_beside(jobs.size(), threads, cut, beside);
+        run_jobs_beside(cuts + more_count, threads, work, beside);
     else
-        run_jobs_on_threads(jobs.size(), threads, cut);
+        run_jobs_on_threads(cuts + more_count, threads, work);
     for (Job& job : jobs)
         g_kept_strips[job.node] = std::move(job.strips);
 }

@@ -106,9 +106,14 @@ bool panels_laying_ahead(const V3D_SECTLIST& node);
 // forget_panel_strips lets the pieces go; panel_strips_taken counts the
 // strips taken so far. beside, when given, runs on the caller's thread
 // while the strips are cut on others (before them when they are cut on
-// the caller's): it must touch neither the nodes nor the strips.
+// the caller's): it must touch neither the nodes nor the strips. The
+// caller's jobs more(i), i in [0, more_count), share the threads with the
+// strips (taken after them; with no strips to cut, run beside beside on
+// up to panel_layout_threads()): each must touch neither the nodes, the
+// strips, what beside touches nor what the other jobs touch.
 void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes,
-                            const std::function<void()>& beside = {});
+                            const std::function<void()>& beside = {}, std::size_t more_count = 0,
+                            const std::function<void(std::size_t)>& more = {});
 void forget_panel_strips();
 std::size_t panel_strips_taken();
 // How many nodes have strips kept.

@@ -15,15 +15,15 @@
 #include "model/sections.h"
 #include "platform/paths.h"
 
-void calculate_quantities(const std::function<void()>& beside)
+void calculate_quantities(const std::function<void()>& beside, std::size_t more_count,
+                          const std::function<void(std::size_t)>& more)
 {
     reset_detail_run_counter();
     // Only the nodes counted are taken to change: the others stay as they
     // were for what is kept of them (their layouts' drawings and seams).
     const CoverageList& nodes = coverage_list_read();
     if (nodes.empty()) {
-        if (beside)
-            beside();
+        cut_panel_strips_ahead({}, beside, more_count, more);
         return;
     }
     // The material files do not change while the nodes are counted, and
@@ -37,7 +37,7 @@ void calculate_quantities(const std::function<void()>& beside)
     for (const V3D_SECTLIST& node : nodes)
         if (node.results.empty())
             to_count.push_back(&node);
-    cut_panel_strips_ahead(to_count, beside);
+    cut_panel_strips_ahead(to_count, beside, more_count, more);
     // Their pieces are recorded on several threads too; each node's count
     // is taken in turn, before its details.
     PanelCounts counts(to_count);

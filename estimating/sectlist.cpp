@@ -36,6 +36,7 @@
 #include "objects/objlists.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
 #include "geometry/roofstore.h"
 #include "materials/matfile.h"
@@ -341,6 +342,7 @@ void run_node_passes(CoverageList& list, int type, KeptRoofCatalogue* kept = nul
     // others' keys with their planes).
     for (V3D_SECTLIST& n : list) {
         n.planes_key = make_planes_key(n.planes);
+        note_offset_planes(n);
         n.build_stamp = ++g_last_stamp;
     }
 }
@@ -1002,6 +1004,41 @@ void build_view3d()
 int rebuild_hook(int type) { return metaldata_to_view3d(type); }
 
 }  // namespace
+
+namespace {
+
+OFFSET_PLANES_NOTES work_out_offset_planes_notes(const V3D_SECTLIST& node)
+{
+    OFFSET_PLANES_NOTES notes;
+    notes.made = true;
+    for (const V3D_POLYLIST& plane : node.offset_planes) {
+        if (!plane.polygon)
+            continue;
+        notes.level = notes.level || is_flat_plane(&plane);
+        const std::vector<V3D_POINT>& v = plane.polygon->vertices;
+        if (v.empty())
+            continue;
+        double x = 0.0, y = 0.0, z = 0.0;
+        const V3D_POINT* a = &v.back();
+        for (const V3D_POINT& b : v) {
+            x += a->y * b.z - a->z * b.y;
+            y += a->z * b.x - a->x * b.z;
+            z += a->x * b.y - a->y * b.x;
+            a = &b;
+        }
+        notes.area += std::sqrt(x * x + y * y + z * z) / 2.0;
+    }
+    return notes;
+}
+
+}  // namespace
+
+void note_offset_planes(V3D_SECTLIST& node) { node.offset_notes = work_out_offset_planes_notes(node); }
+
+OFFSET_PLANES_NOTES offset_planes_notes(const V3D_SECTLIST& node)
+{
+    return node.offset_notes.made ? node.offset_notes : work_out_offset_planes_notes(node);
+}
 
 CoverageList& coverage_list()
 {

@@ -59,6 +59,15 @@ inline constexpr int COVERAGE_TILES = 1;
 inline constexpr int OWNER_SECTION = 0;
 inline constexpr int OWNER_GROUP_OBJECT = 1;
 
+// What is worked out from a node's offset planes where they are read
+// often: whether one is level (is_flat_plane) and the sum of their areas
+// (each the length of the sum of its edges' cross products, halved).
+struct OFFSET_PLANES_NOTES {
+    bool made = false;  // false: never worked out (the planes were not built by the rebuild)
+    bool level = false;
+    double area = 0.0;
+};
+
 struct V3D_SECTLIST {
     std::int32_t owner = OWNER_SECTION;
     char kind = SK_REGULAR;
@@ -88,6 +97,7 @@ struct V3D_SECTLIST {
     PlaneList planes;
     PLANES_KEY planes_key;  // of planes, made with them by the rebuild
     PlaneList offset_planes;
+    OFFSET_PLANES_NOTES offset_notes;  // of offset_planes, made with them by the rebuild
     PlaneResultList results;
     DetailList details;
     ItemList details_aux;
@@ -98,6 +108,14 @@ struct V3D_SECTLIST {
 };
 // The front is the head of the list.
 using CoverageList = std::list<V3D_SECTLIST>;
+
+// The notes of the node's offset planes as the rebuild made them with the
+// planes, else worked out now.
+OFFSET_PLANES_NOTES offset_planes_notes(const V3D_SECTLIST& node);
+// Whether one of the node's offset planes is level (from its notes).
+inline bool has_level_offset_plane(const V3D_SECTLIST& node) { return offset_planes_notes(node).level; }
+// Works out the node's notes from its offset planes as they are.
+void note_offset_planes(V3D_SECTLIST& node);
 
 // The coverage section list. Its nodes and their planes are made by the
 // rebuild only, which counts each build (planes_builds, model/storehooks.h);

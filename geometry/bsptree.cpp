@@ -430,6 +430,75 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
     }
 }
 
+// The entries of the nodes of the parts not indexed, sorted (no two are
+// equal: each node has its own order). Many are gone through and sorted
+// in runs of whole parts on several threads, each run in room of its own
+// within entries, then the runs merged pair by pair.
+void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed)
+{
+    constexpr std::size_t kEntriesPerRun = 4096;
+    std::size_t to_add = 0;
+    for (std::size_t i = 0; i < tree.parts.size(); ++i)
+        to_add += indexed[i] ? 0 : tree.parts[i].count;
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(std::max(roof_build_threads(), 1)), to_add / kEntriesPerRun);
+    auto add_part = [&tree](std::vector<CopyEntry>& into, std::size_t i) {
+        const BSP_PART& part = tree.parts[i];
+        auto node = part.first;
+        for (std::size_t k = 0; k < part.count; ++k, ++node)
+            add_copy(into, **node, (static_cast<std::uint64_t>(i) << 32) | k, i, part.serial);
+    };
+    if (threads < 2) {
+        entries.reserve(to_add);
+        for (std::size_t i = 0; i < tree.parts.size(); ++i)
+            if (!indexed[i])
+                add_part(entries, i);
+        std::sort(entries.begin(), entries.end(), entry_before);
+        return;
+    }
+    // The runs: parts side by side, about as many nodes in each.
+    struct Run {
+        std::size_t first_part = 0, end_part = 0;
+        std::vector<CopyEntry> entries, room;  // (the room of each kept from one index to the next)
+    };
+    static std::vector<Run> runs;
+    runs.resize(threads);
+    std::size_t part = 0, nodes = 0;
+    for (std::size_t r = 0; r < threads; ++r) {
+        runs[r].first_part = part;
+        const std::size_t until = to_add * (r + 1) / threads;
+        while (part < tree.parts.size() && (r + 1 == threads || nodes < until)) {
+            nodes += indexed[part] ? 0 : tree.parts[part].count;
+            ++part;
+        }
+        runs[r].end_part = part;
+    }
+    run_jobs_on_kept_threads(threads, threads, [&](std::size_t r) {
+        Run& run = runs[r];
+        run.entries.clear();
+        for (std::size_t i = run.first_part; i < run.end_part; ++i)
+            if (!indexed[i])
+                add_part(run.entries, i);
+        std::sort(run.entries.begin(), run.entries.end(), entry_before);
+    });
+    // Merged pair by pair into room of their own, till one run is left.
+    for (std::size_t width = 1; width < threads; width *= 2) {
+        const std::size_t pairs = (threads + 2 * width - 1) / (2 * width);
+        run_jobs_on_kept_threads(pairs, std::min(pairs, threads), [&](std::size_t pair) {
+            const std::size_t a = pair * 2 * width, b = a + width;
+            if (b >= threads)
+                return;
+            std::vector<CopyEntry>& both = runs[a].room;
+            both.clear();
+            both.reserve(runs[a].entries.size() + runs[b].entries.size());
+            std::merge(runs[a].entries.begin(), runs[a].entries.end(), runs[b].entries.begin(),
+                       runs[b].entries.end(), std::back_inserter(both), entry_before);
+            runs[a].entries.swap(both);
+        });
+    }
+    entries.swap(runs[0].entries);
+}
+
 // Makes the index of the tree again. In a scene of parts, the entries of
 // the parts kept since the index was made are kept (a part kept keeps its
 // nodes, in their order), at their parts' new places; only the nodes of
@@ -489,20 +558,8 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
                                 (index.sources[w - 1].first == index.sources[w].first &&
                                  index.sources[w - 1].second < index.sources[w].second));
     }
-    // The nodes of the parts not indexed, in room made for them at once.
-    std::size_t to_add = 0;
-    for (std::size_t i = 0; i < tree.parts.size(); ++i)
-        to_add += indexed[i] ? 0 : tree.parts[i].count;
-    added.reserve(to_add);
-    for (std::size_t i = 0; i < tree.parts.size(); ++i) {
-        const BSP_PART& part = tree.parts[i];
-        if (indexed[i])
-            continue;
-        auto node = part.first;
-        for (std::size_t k = 0; k < part.count; ++k, ++node)
-            add_copy(added, **node, (static_cast<std::uint64_t>(i) << 32) | k, i, part.serial);
-    }
-    std::sort(added.begin(), added.end(), entry_before);
+    // The nodes of the parts not indexed, sorted.
+    add_parts_sorted(added, tree, indexed);
     if (in_order) {
         // The new entries merged in from the back, in place.
         const std::size_t total = kept_count + added.size();

@@ -408,6 +408,29 @@ public:
     // the kept picture and returns its DC; null when none can be made.
     HDC draw(HDC dc, int w)
     {
+        if (!ready(dc, w))
+            return nullptr;
+        // The parts' boxes are worked out on another thread while the
+        // picture is drawn (both only read the scene), where layouts are
+        // laid on several.
+        HDC drawn = nullptr;
+        run_jobs_beside(box_jobs(), static_cast<std::size_t>(std::min(panel_layout_threads(), 2)),
+                        [this](std::size_t job) { work_out_boxes(job); }, [&] { drawn = draw_ready(); });
+        keep();
+        return drawn;
+    }
+
+    // The drawing in three steps, for the parts' boxes to be worked out on
+    // whichever threads are at hand: ready makes ready the picture of the
+    // current scene (false: none can be made); then draw_ready draws it
+    // (returning its DC, null when it could not be) while the jobs
+    // work_out_boxes(j), j in [0, box_jobs()), are run on any threads
+    // (they and the drawing only read the scene); keep, once all are done,
+    // keeps the picture with what it was drawn from. Until then the
+    // picture kept is not drawn again in part.
+    bool ready(HDC dc, int w)
+    {
+        next_ = Next{};
         const VIEW3D_PROJECTION project = view3d_begin_frame(w / 2, w / 2, w);
         std::string key = view_key(project, w);
         const int bits = GetDeviceCaps(dc, BITSPIXEL);
@@ -433,27 +456,46 @@ public:
                 release();
             bits_ = bits;
             if (!make(dc, w))
-                return nullptr;
-            // The parts' boxes are worked out on another thread while the
-            // picture is drawn (both only read the scene), where layouts
-            // are laid on several.
-            constexpr std::size_t kPartsPerJob = 64;
-            const std::size_t jobs = (now.size() + kPartsPerJob - 1) / kPartsPerJob;
-            const auto boxes = [&](std::size_t job) {
-                const std::size_t end = std::min(now.size(), (job + 1) * kPartsPerJob);
-                for (std::size_t k = job * kPartsPerJob; k < end; ++k)
-                    now[k].box = box_of(tree.parts[now[k].index], project, w);
-            };
-            run_jobs_beside(jobs, static_cast<std::size_t>(std::min(panel_layout_threads(), 2)), boxes, [&] {
-                RECT all{0, 0, w, w};
-                FillRect(memory_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-                render_view3d(memory_, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
-            });
-        } else if (!IsRectEmpty(&dirty)) {
+                return false;
+        }
+        next_.w = w;
+        next_.project = project;
+        next_.key = std::move(key);
+        next_.by_parts = by_parts;
+        next_.partial = partial;
+        next_.dirty = dirty;
+        next_.now = std::move(now);
+        next_.made = true;
+        return true;
+    }
+
+    std::size_t box_jobs() const { return next_.made && !next_.partial ? (next_.now.size() + kPartsPerJob - 1) / kPartsPerJob : 0; }
+
+    void work_out_boxes(std::size_t job)
+    {
+        const BSP_TREE& tree = bsp_tree();
+        const std::size_t end = std::min(next_.now.size(), (job + 1) * kPartsPerJob);
+        for (std::size_t k = job * kPartsPerJob; k < end; ++k)
+            next_.now[k].box = box_of(tree.parts[next_.now[k].index], next_.project, next_.w);
+    }
+
+    HDC draw_ready()
+    {
+        if (!next_.made)
+            return nullptr;
+        const int w = next_.w;
+        // What is kept of the picture holds again once it is kept.
+        kept_by_parts_ = false;
+        if (!next_.partial) {
+            RECT all{0, 0, w, w};
+            FillRect(memory_, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            render_view3d(memory_, VIEW3D_PICTURE, w / 2, w / 2, w, 1);
+        } else if (!IsRectEmpty(&next_.dirty)) {
+            const RECT& dirty = next_.dirty;
             // Drawn again through a DC on the picture clipped to the changed
             // parts' boxes, with only the parts that reach into them.
-            std::vector<bool> shown(tree.parts.size(), false);
-            for (const PART& p : now) {
+            std::vector<bool> shown(bsp_tree().parts.size(), false);
+            for (const PART& p : next_.now) {
                 RECT common;
                 shown[p.index] = IntersectRect(&common, &p.box, &dirty) != 0;
             }
@@ -469,10 +511,18 @@ public:
             }
             gdi_release_window_dc(clipped);
         }
-        key_ = std::move(key);
-        kept_by_parts_ = by_parts;
-        parts_ = std::move(now);
+        next_.drawn = true;
         return memory_;
+    }
+
+    void keep()
+    {
+        if (next_.drawn) {
+            key_ = std::move(next_.key);
+            kept_by_parts_ = next_.by_parts;
+            parts_ = std::move(next_.now);
+        }
+        next_ = Next{};
     }
 
     void release()
@@ -488,6 +538,7 @@ public:
         width_ = 0;
         parts_.clear();
         key_.clear();
+        next_ = Next{};
     }
 
 private:
@@ -647,6 +698,20 @@ private:
         return true;
     }
 
+    static constexpr std::size_t kPartsPerJob = 64;
+
+    // The picture made ready (see ready), till it is kept.
+    struct Next {
+        bool made = false, drawn = false;
+        int w = 0;
+        VIEW3D_PROJECTION project;
+        std::string key;
+        bool by_parts = false, partial = false;
+        RECT dirty{0, 0, 0, 0};
+        std::vector<PART> now;
+    };
+
+    Next next_;
     HBITMAP bitmap_ = nullptr;
     HDC memory_ = nullptr;
     HGDIOBJ old_ = nullptr;
@@ -920,13 +985,23 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         if (needs.report) {
             // On the screen the 3D view's picture is drawn while the count
             // cuts its strips on other threads: it reads the scene alone.
+            // The parts' boxes of a picture drawn anew are worked out by
+            // the count's threads once they have cut the strips.
             QUOTE_ITEM* ahead = on_screen && needs.view3d ? view3d_to_draw_ahead(page) : nullptr;
-            calculate_quantities([&] {
-                if (!ahead)
-                    return;
+            KeptScenePicture& picture = kept_scene_picture();
+            bool ready = false;
+            if (ahead) {
                 const int w = screen_view3d_side(std::get<QUOTE_VIEW3D>(ahead->data), quote_item_rect(*ahead, true));
-                view3d_ahead = View3dAhead{ahead, w ? kept_scene_picture().draw(dc, w) : nullptr, w};
-            });
+                view3d_ahead = View3dAhead{ahead, nullptr, w};
+                ready = w && picture.ready(dc, w);
+            }
+            calculate_quantities(
+                [&] {
+                    if (ready)
+                        view3d_ahead.picture = picture.draw_ready();
+                },
+                picture.box_jobs(), [&picture](std::size_t job) { picture.work_out_boxes(job); });
+            picture.keep();
             for (QUOTE_ITEM& item : page)
                 for (QUOTE_ITEM& nested : item.items)
                     if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&nested.data);

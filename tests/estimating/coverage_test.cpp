@@ -19,6 +19,7 @@
 #include "estimating/planeresults.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
+#include "geometry/edgetags.h"
 #include "model/secinfo.h"
 #include "geometry/plan_scale.h"
 #include "materials/details.h"
@@ -434,6 +435,61 @@ TEST_F(RebuildTest, FlatSectionIsOnePlaneWithItsReferenceEdge)
     for (const V3D_POINT& v : flat.planes.front().polygon->vertices)
         reference += v.w == EDGE_FLAT_REFERENCE;
     EXPECT_EQ(reference, 1);
+}
+
+// Whether a node has a level offset plane, and their area, are noted with
+// its planes by the rebuild, of the whole list and of the roofs that
+// changed, as the planes show them; a node the rebuild did not make is
+// looked at as it is.
+TEST_F(RebuildTest, LevelOffsetPlanesAreNotedWithThePlanes)
+{
+    hip_and_gable();
+    const int flat = roof_section("FLAT", SK_REGULAR, {{50, 0}, {80, 0}, {80, 10}, {50, 10}}, {-1, 0, -1, -1});
+    auto looked_at = [](const V3D_SECTLIST& n) {
+        for (const V3D_POLYLIST& p : n.offset_planes)
+            if (p.polygon && is_flat_plane(&p))
+                return true;
+        return false;
+    };
+    auto check = [&](const char* when, const std::map<std::string, bool>& level) {
+        ASSERT_EQ(coverage_list_read().size(), level.size()) << when;
+        for (const V3D_SECTLIST& n : coverage_list_read()) {
+            EXPECT_TRUE(n.offset_notes.made) << when << ' ' << n.name;
+            EXPECT_EQ(has_level_offset_plane(n), looked_at(n)) << when << ' ' << n.name;
+            EXPECT_EQ(has_level_offset_plane(n), level.at(n.name)) << when << ' ' << n.name;
+            double area = 0.0;
+            for (const V3D_POLYLIST& p : n.offset_planes)
+                area += plane_area(&p);
+            EXPECT_NEAR(offset_planes_notes(n).area, area, 1e-6) << when << ' ' << n.name;
+        }
+    };
+    ASSERT_EQ(metaldata_to_view3d(6), 1);
+    check("built", {{"HIP", false}, {"GABLE", false}, {"FLAT", true}});
+    // The flat roof given a slope: the roof that changed is built again.
+    install_coverage_rebuild();
+    start_sec(0, flat);
+    POINT_REC p;
+    bool sloped = false;
+    for (int id = get_mem_list(PL_LOWAREA); !sloped && get_mem_rec(PL_LOWAREA, id, p) != -1; id = p.next_id)
+        if (p.angle == 0) {
+            p.angle = six_in_twelve();
+            put_mem_rec(PL_LOWAREA, p.id, p);
+            sloped = true;
+        }
+    ASSERT_TRUE(sloped);
+    project_changed();
+    EXPECT_FALSE(last_coverage_rebuild().whole);
+    check("sloped", {{"HIP", false}, {"GABLE", false}, {"FLAT", false}});
+    set_coverage_rebuild(nullptr);
+
+    V3D_SECTLIST made;
+    V3D_POLYLIST& plane = made.offset_planes.emplace_back();
+    plane.polygon = std::make_unique<V3D_POLYGON>();
+    plane.polygon->vertices = {{0, 0, 5, 1}, {10, 0, 5, 1}, {10, 10, 5, 1}};
+    EXPECT_TRUE(has_level_offset_plane(made));
+    EXPECT_NEAR(offset_planes_notes(made).area, 50.0, 1e-9);
+    plane.polygon->vertices[2].z = 8;
+    EXPECT_FALSE(has_level_offset_plane(made));
 }
 
 TEST_F(RebuildTest, CurvedSectionsWithTooFewPointsMakeNoNode)

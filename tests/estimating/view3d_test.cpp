@@ -605,6 +605,20 @@ TEST(BspTree, PartsAreKeptByTheirKeysAndDividedWhereTheirBoxesAllow)
     free_bsp_tree();
 }
 
+// The copies of each source plane in the tree of parts, in the order of its
+// parts and of their nodes.
+std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> copies_in_the_tree()
+{
+    std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree;
+    for (const BSP_PART& part : bsp_tree().parts) {
+        auto node = part.first;
+        for (std::size_t k = 0; k < part.count; ++k, ++node)
+            if ((*node)->plane && (*node)->plane->group_prev)
+                in_tree[(*node)->plane->group_prev].push_back((*node)->plane.get());
+    }
+    return in_tree;
+}
+
 // Parts kept from scene to scene, whether they stay in the order they were
 // in or not (squares added, taken away, moved and given new keys at random,
 // so that the dividers order the parts anew): the tree's nodes lie part by
@@ -662,13 +676,7 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
     // The copies of every source are those in the tree, in the order of
     // its parts and of their nodes.
     auto copies_are_those_in_the_tree = [&sources, &shared] {
-        std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree;
-        for (const BSP_PART& part : bsp_tree().parts) {
-            auto node = part.first;
-            for (std::size_t k = 0; k < part.count; ++k, ++node)
-                if ((*node)->plane && (*node)->plane->group_prev)
-                    in_tree[(*node)->plane->group_prev].push_back((*node)->plane.get());
-        }
+        std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree = copies_in_the_tree();
         std::vector<const V3D_POLYLIST*> all{&shared};
         for (const auto& [id, two] : sources)
             all.insert(all.end(), {&two[0], &two[1]});
@@ -729,6 +737,63 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
     // Both ways were taken.
     EXPECT_GT(out_of_order, 0);
     EXPECT_LT(out_of_order, 60);
+    free_bsp_tree();
+}
+
+// The index of a scene of many parts, gone through and sorted on several
+// threads, finds every source's copies as the tree holds them (in the
+// order of its parts and of their nodes), whether made whole or in part
+// (half the parts kept from the scene before), as one thread's does.
+TEST(BspTree, TheIndexOfManyPartsMadeOnSeveralThreadsFindsTheCopiesInTheTree)
+{
+    constexpr int kSide = 80;  // squares a side: 3 nodes each
+    std::vector<std::array<V3D_POLYLIST, 2>> sources(kSide * kSide);
+    V3D_POLYLIST shared;
+    auto inputs = [&](std::uint64_t version) {
+        std::vector<BSP_PART_INPUT> parts;
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const double x = 2.0 * (i % kSide), y = 2.0 * (i / kSide);
+            BSP_PART_INPUT in;
+            in.key = {static_cast<std::uint64_t>(i), i % 2 == 0 ? 0 : version};
+            in.lo[0] = x, in.lo[1] = y, in.lo[2] = 0;
+            in.hi[0] = x + 1, in.hi[1] = y + 1, in.hi[2] = 1;
+            std::array<V3D_POLYLIST, 2>& from = sources[static_cast<std::size_t>(i)];
+            in.planes = [x, y, i, &from, &shared](ScenePlanes& scene) {
+                for (const double lift : {0.0, 1.0}) {
+                    auto p = std::make_unique<V3D_POLYLIST>();
+                    p->group_prev = i % 3 == 0 && lift > 0 ? &shared : &from[lift > 0 ? 1 : 0];
+                    p->polygon = std::make_unique<V3D_POLYGON>();
+                    p->polygon->vertices = {
+                        {x, y, lift}, {x, y + 1, 1 - lift}, {x + 1, y + 1, 1 - lift}, {x + 1, y, lift}};
+                    polygon_normal(p->polygon.get(), p->normal);
+                    scene.push_front(std::move(p));
+                }
+            };
+            parts.push_back(std::move(in));
+        }
+        return parts;
+    };
+    auto copies_are_those_in_the_tree = [&] {
+        std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree = copies_in_the_tree();
+        if (in_tree.size() != 2 * sources.size() + 1 - (sources.size() + 2) / 3)
+            return false;
+        for (const auto& [source, copies] : in_tree) {
+            const auto found = bsp_copies_of(*source);
+            if (std::vector<V3D_POLYLIST*>(found.begin(), found.end()) != copies)
+                return false;
+        }
+        return true;
+    };
+    for (const int threads : {1, 4}) {
+        set_roof_build_threads(threads);
+        free_bsp_tree();
+        set_bsp_scene_parts(inputs(1));
+        EXPECT_GT(bsp_plane_count(), 4 * 4096);
+        EXPECT_TRUE(copies_are_those_in_the_tree()) << threads << " threads, whole";
+        set_bsp_scene_parts(inputs(2));
+        EXPECT_TRUE(copies_are_those_in_the_tree()) << threads << " threads, in part";
+    }
+    set_roof_build_threads(0);
     free_bsp_tree();
 }
 
