@@ -177,7 +177,13 @@ private:
                 room_made = room_asked_;
                 ready_.notify_all();
             }
-            if (room_made != room_asked_ && !wake.wait_for(lock, kLeftAlone, asked_again)) {
+            // A few at a time: the program's thread, busy meanwhile (a
+            // project opened, its first drawing), keeps its processors.
+            const auto may_make_room = [&] { return room_made != room_asked_ && making_room_ < kMakingRoomAtOnce; };
+            if (may_make_room() && !wake.wait_for(lock, kLeftAlone, asked_again)) {
+                if (!may_make_room())
+                    continue;
+                ++making_room_;
                 const std::uint64_t asked = room_asked_;
                 const std::size_t bytes = std::min(room_ / threads_.size(), kMostRoom);
                 lock.unlock();
@@ -185,13 +191,16 @@ private:
                     return stopping_.load(std::memory_order_relaxed) || round_.load(std::memory_order_acquire) != seen;
                 });
                 lock.lock();
+                --making_room_;
+                for (const auto& other : wakes_)
+                    other->notify_one();
                 if (made) {
                     room_made = asked;
                     ready_.notify_all();
                 }
                 continue;
             }
-            wake.wait(lock, [&] { return asked_again() || room_made != room_asked_; });
+            wake.wait(lock, [&] { return asked_again() || may_make_room(); });
             if (stopping_)
                 return;
             if (round_ == seen)
@@ -214,6 +223,8 @@ private:
     // heap (of 64 MB; blocks of 32 MB or more are mapped apart), which
     // keeps room for what its jobs leave.
     static constexpr std::size_t kMostRoom = std::size_t{24} << 20;
+    // How many helpers make room at once.
+    static constexpr std::size_t kMakingRoomAtOnce = 2;
     // How long the helpers are left alone before they make room.
     static constexpr std::chrono::milliseconds kLeftAlone{10};
     static inline bool gone = false;
@@ -231,6 +242,7 @@ private:
     std::size_t room_ = 0;                  // room asked for, shared among the helpers
     std::uint64_t room_asked_ = 0;          // times room was asked for
     std::deque<std::uint64_t> rooms_made_;  // a helper's each: the last asking it made room for
+    std::size_t making_room_ = 0;           // helpers making room
     bool open_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> begun_{false};  // a round open
