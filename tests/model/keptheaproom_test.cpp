@@ -80,7 +80,12 @@ void next_blocks_find_the_room_present()
     for (auto [helper, f] : faults_of_a_block_on_each_helper(22 * kMB))
         EXPECT_LE(f, 2) << "a block of 22 MB after room was made";
 }
-TEST(KeptHeapRoom, TheHelpersNextBlocksFindTheRoomPresent) { thread_faults::in_a_program_of_its_own(next_blocks_find_the_room_present); }
+TEST(KeptHeapRoom, TheHelpersNextBlocksFindTheRoomPresent)
+{
+    if (!thread_faults::huge_pages_given())
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    thread_faults::in_a_program_of_its_own(next_blocks_find_the_room_present);
+}
 
 void a_round_has_every_helper()
 {
@@ -112,6 +117,8 @@ void a_round_has_every_helper()
 }
 TEST(KeptHeapRoom, ARoundAskedWhileRoomIsMadeHasEveryHelper)
 {
+    if (!thread_faults::huge_pages_given())
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
     thread_faults::in_a_program_of_its_own(a_round_has_every_helper);
 }
 

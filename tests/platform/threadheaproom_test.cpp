@@ -23,6 +23,8 @@ void on_a_thread(Body&& body)
 
 TEST(ThreadHeapRoom, MadeAHugePageAtATimeLeftAtOnceAndKept)
 {
+    if (!thread_faults::huge_pages_given())
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
     thread_faults::in_a_program_of_its_own([] {
         global_memory::keep_heap_in_huge_pages(64 * kMB);
         on_a_thread([] {

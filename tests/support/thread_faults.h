@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/resource.h>
 
@@ -29,6 +30,13 @@ inline long of_a_block(std::size_t bytes)
         block[at] = 1;
     std::free(const_cast<char*>(block));
     return minor_faults() - before;
+}
+
+// Whether the kernel gives transparent huge pages (the heaps' room is
+// made a huge page at a time, and counted so by the tests).
+inline bool huge_pages_given()
+{
+    return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage");
 }
 
 // Runs body in this test program started again for the test alone (not a
