@@ -177,8 +177,10 @@ private:
                 room_made = room_asked_;
                 ready_.notify_all();
             }
-            // A few at a time: the program's thread, busy meanwhile (a
-            // project opened, its first drawing), keeps its processors.
+            // One helper at a time: the program's thread, busy meanwhile (a
+            // project opened, its first drawing, the first edits), keeps its
+            // processors (with two at a time the first edits after opening
+            // came out slower).
             const auto may_make_room = [&] { return room_made != room_asked_ && making_room_ < kMakingRoomAtOnce; };
             if (may_make_room() && !wake.wait_for(lock, kLeftAlone, asked_again)) {
                 if (!may_make_room())
@@ -223,8 +225,9 @@ private:
     // heap (of 64 MB; blocks of 32 MB or more are mapped apart), which
     // keeps room for what its jobs leave.
     static constexpr std::size_t kMostRoom = std::size_t{24} << 20;
-    // How many helpers make room at once.
-    static constexpr std::size_t kMakingRoomAtOnce = 2;
+    // How many helpers make room at once (one after another, the room is
+    // still made a few tenths of a second after opening).
+    static constexpr std::size_t kMakingRoomAtOnce = 1;
     // How long the helpers are left alone before they make room.
     static constexpr std::chrono::milliseconds kLeftAlone{10};
     static inline bool gone = false;
