@@ -48,6 +48,7 @@ public:
         std::lock_guard lock(mutex_);
         room_ = bytes;
         ++room_asked_;
+        room_left_ = false;
         for (const auto& wake : wakes_)
             wake->notify_one();
     }
@@ -182,7 +183,7 @@ private:
             // processors (with two at a time the first edits after opening
             // came out slower).
             const auto may_make_room = [&] { return room_made != room_asked_ && making_room_ < kMakingRoomAtOnce; };
-            if (may_make_room() && !wake.wait_for(lock, kLeftAlone, asked_again)) {
+            if (may_make_room() && !wake.wait_for(lock, room_left_ ? kLeftAloneAfterRound : kLeftAlone, asked_again)) {
                 if (!may_make_room())
                     continue;
                 ++making_room_;
@@ -199,6 +200,8 @@ private:
                 if (made) {
                     room_made = asked;
                     ready_.notify_all();
+                } else {
+                    room_left_ = true;
                 }
                 continue;
             }
@@ -230,6 +233,10 @@ private:
     static constexpr std::size_t kMakingRoomAtOnce = 1;
     // How long the helpers are left alone before they make room.
     static constexpr std::chrono::milliseconds kLeftAlone{10};
+    // The same once room was left for a round: the call that asked it (an
+    // estimate, a quote page) may leave the helpers idle for some
+    // milliseconds between its rounds, and keeps its processors.
+    static constexpr std::chrono::milliseconds kLeftAloneAfterRound{100};
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
@@ -246,6 +253,7 @@ private:
     std::uint64_t room_asked_ = 0;          // times room was asked for
     std::deque<std::uint64_t> rooms_made_;  // a helper's each: the last asking it made room for
     std::size_t making_room_ = 0;           // helpers making room
+    bool room_left_ = false;                // room left for a round since asked
     bool open_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> begun_{false};  // a round open
