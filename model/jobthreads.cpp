@@ -1,7 +1,9 @@
 #include "model/jobthreads.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,6 +16,9 @@ namespace {
 // helpers it asks for take jobs beside the caller until none is left; the
 // caller closes the round once every helper that took part is out of it
 // (a helper waking after that finds the round closed and waits again).
+// Asked to, the helpers make room in their own heaps present while no round
+// comes (see make_room): a round asked meanwhile finds each within a piece
+// of that work, which waits until the helpers have been left alone a while.
 class KeptHelpers {
 public:
     static KeptHelpers* get()
@@ -32,6 +37,30 @@ public:
         starter_ = std::thread([this, helpers] {
             std::unique_lock lock(mutex_);
             start(lock, helpers);
+        });
+    }
+
+    // Has each helper make about bytes / helpers of room in its heap present
+    // once it has no round to work in: the next jobs' fresh blocks then
+    // fault nothing (see global_memory::make_thread_heap_room_present).
+    void make_room(std::size_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        room_ = bytes;
+        ++room_asked_;
+        room_left_ = false;
+        for (const auto& wake : wakes_)
+            wake->notify_one();
+    }
+
+    // Waits until every helper has made the room asked for (or found it had
+    // none to make).
+    void finish_making_room()
+    {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] {
+            return stopping_ || std::all_of(rooms_made_.begin(), rooms_made_.end(),
+                                             [&](std::uint64_t made) { return made == room_asked_; });
         });
     }
 
@@ -64,7 +93,7 @@ public:
             next_ = 0;
             asked_ = helpers;
             open_ = true;
-            ++round_;
+            round_.fetch_add(1, std::memory_order_release);
             for (std::size_t i = 0; i < helpers; ++i)
                 wake[i] = wakes_[i].get();
         }
@@ -89,7 +118,7 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            stopping_ = true;
+            stopping_.store(true, std::memory_order_relaxed);
             for (const auto& wake : wakes_)
                 wake->notify_one();
         }
@@ -116,6 +145,7 @@ private:
     {
         while (threads_.size() < helpers) {
             wakes_.push_back(std::make_unique<std::condition_variable>());
+            rooms_made_.push_back(0);
             threads_.emplace_back([this, index = threads_.size()] { serve(index); });
         }
         ready_.wait(lock, [&] { return set_up_ == threads_.size(); });
@@ -130,17 +160,56 @@ private:
     void serve(std::size_t index)
     {
         // What a helper's jobs leave for the program lies in its own heap,
-        // given huge pages as the program's heap is.
-        global_memory::keep_thread_heap_in_huge_pages();
+        // given huge pages as the program's heap is (where it is not, no
+        // room is made in it).
+        const bool own_heap = global_memory::keep_thread_heap_in_huge_pages();
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
+        std::uint64_t& room_made = rooms_made_[index];
         std::condition_variable& wake = *wakes_[index];
         ++set_up_;
         ready_.notify_all();
+        const auto asked_again = [&] { return stopping_.load(std::memory_order_relaxed) || round_ != seen; };
         for (;;) {
-            wake.wait(lock, [&] { return stopping_ || round_ != seen; });
+            // Room asked for is made once no round has come for a while
+            // (a drawing's rounds come a few milliseconds apart): the
+            // helper is then found at once by a round of every later burst.
+            if (!own_heap && room_made != room_asked_) {
+                room_made = room_asked_;
+                ready_.notify_all();
+            }
+            // One helper at a time: the program's thread, busy meanwhile (a
+            // project opened, its first drawing, the first edits), keeps its
+            // processors (with two at a time the first edits after opening
+            // came out slower).
+            const auto may_make_room = [&] { return room_made != room_asked_ && making_room_ < kMakingRoomAtOnce; };
+            if (may_make_room() && !wake.wait_for(lock, room_left_ ? kLeftAloneAfterRound : kLeftAlone, asked_again)) {
+                if (!may_make_room())
+                    continue;
+                ++making_room_;
+                const std::uint64_t asked = room_asked_;
+                const std::size_t bytes = std::min(room_ / threads_.size(), kMostRoom);
+                lock.unlock();
+                const bool made = global_memory::make_thread_heap_room_present(bytes, [&] {
+                    return stopping_.load(std::memory_order_relaxed) || round_.load(std::memory_order_acquire) != seen;
+                });
+                lock.lock();
+                --making_room_;
+                for (const auto& other : wakes_)
+                    other->notify_one();
+                if (made) {
+                    room_made = asked;
+                    ready_.notify_all();
+                } else {
+                    room_left_ = true;
+                }
+                continue;
+            }
+            wake.wait(lock, [&] { return asked_again() || may_make_room(); });
             if (stopping_)
                 return;
+            if (round_ == seen)
+                continue;
             seen = round_;
             if (!open_ || index >= asked_)
                 continue;
@@ -155,6 +224,19 @@ private:
         }
     }
 
+    // The most room a helper makes: a block of it comes from the helper's
+    // heap (of 64 MB; blocks of 32 MB or more are mapped apart), which
+    // keeps room for what its jobs leave.
+    static constexpr std::size_t kMostRoom = std::size_t{24} << 20;
+    // How many helpers make room at once (one after another, the room is
+    // still made a few tenths of a second after opening).
+    static constexpr std::size_t kMakingRoomAtOnce = 1;
+    // How long the helpers are left alone before they make room.
+    static constexpr std::chrono::milliseconds kLeftAlone{10};
+    // The same once room was left for a round: the call that asked it (an
+    // estimate, a quote page) may leave the helpers idle for some
+    // milliseconds between its rounds, and keeps its processors.
+    static constexpr std::chrono::milliseconds kLeftAloneAfterRound{100};
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
@@ -166,8 +248,14 @@ private:
     std::size_t count_ = 0, asked_ = 0, taking_ = 0;
     std::size_t set_up_ = 0;  // helpers set up
     std::atomic<std::size_t> next_{0};
-    std::uint64_t round_ = 0;
-    bool open_ = false, stopping_ = false;
+    std::atomic<std::uint64_t> round_{0};  // rounds opened (read unlocked between pieces of room made)
+    std::size_t room_ = 0;                  // room asked for, shared among the helpers
+    std::uint64_t room_asked_ = 0;          // times room was asked for
+    std::deque<std::uint64_t> rooms_made_;  // a helper's each: the last asking it made room for
+    std::size_t making_room_ = 0;           // helpers making room
+    bool room_left_ = false;                // room left for a round since asked
+    bool open_ = false;
+    std::atomic<bool> stopping_{false};
     std::atomic<bool> begun_{false};  // a round open
 };
 
@@ -187,6 +275,26 @@ bool job_threads::run_on_kept(std::size_t count, std::size_t helpers, const std:
     } ending{kept};
     beside();
     return true;
+}
+
+void make_kept_thread_heaps_present(std::size_t bytes)
+{
+    if (KeptHelpers* kept = KeptHelpers::get())
+        kept->make_room(bytes);
+}
+
+void finish_making_kept_thread_heaps_present()
+{
+    if (KeptHelpers* kept = KeptHelpers::get())
+        kept->finish_making_room();
+}
+
+std::size_t kept_thread_heap_room(std::size_t sections)
+{
+    // A small project's share is less than a huge page a helper: nothing is
+    // made for it (see global_memory::make_thread_heap_room_present).
+    constexpr std::size_t kPerSection = std::size_t{112} << 10;
+    return sections * kPerSection;
 }
 
 void start_kept_threads_ahead(std::size_t threads)

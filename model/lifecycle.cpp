@@ -11,6 +11,7 @@
 #include "model/dircopy.h"
 #include "model/dirs.h"
 #include "model/header.h"
+#include "model/jobthreads.h"
 #include "model/leconvert.h"
 #include "model/message.h"
 #include "model/namelist.h"
@@ -651,6 +652,9 @@ int openproj(HWND window)
         // already there.
         constexpr std::size_t HEAP_PER_SECTION = std::size_t{56} << 10;
         global_memory::make_heap_top_present_behind(sec_list().size() * HEAP_PER_SECTION);
+        // So is what the first estimate and quote page take in the kept
+        // helpers' own heaps, by the helpers once they are left alone.
+        make_kept_thread_heaps_present(kept_thread_heap_room(sec_list().size()));
         // Built once: the plan view draws these planes at its next redraw
         // (its display list predates them).
         f.planes_dirty = 1;

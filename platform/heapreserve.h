@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 
 namespace global_memory {
 // Sets the heap up for a program that builds large models: blocks up to
@@ -22,5 +23,19 @@ void keep_heap_growth_in_huge_pages();
 // its key) then faults once per 2 MB as the program's heap does, not once
 // per page. A heap once given them keeps them for every thread that takes
 // it after. Cheap after the first call on a thread; safe on any thread.
-void keep_thread_heap_in_huge_pages();
+// True when the heap is the thread's own and kept in huge pages.
+bool keep_thread_heap_in_huge_pages();
+// Makes about `bytes` of room in the calling thread's own heap present
+// (see keep_thread_heap_in_huge_pages) while the thread has nothing else to
+// do: a block is taken from the heap, written a huge page at a time and
+// given back, the heap keeping what it took (it hands back no freed top
+// smaller than its trim threshold, which keep_heap_in_huge_pages sets to
+// the reserve). The next blocks the thread takes, up to that size, then
+// fault nothing: on a machine that hands freed memory back to its host,
+// the first touch of a fresh page is dear. leave() is asked between huge
+// pages: when it says true the block is given back at once and false is
+// returned. Nothing is done (and true returned) where the room would not be
+// kept: a heap not the thread's own or not in huge pages, a block that
+// does not come from it (the heap not set up to keep such blocks).
+bool make_thread_heap_room_present(std::size_t bytes, const std::function<bool()>& leave);
 }  // namespace global_memory

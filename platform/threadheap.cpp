@@ -1,5 +1,6 @@
 #include "platform/heapreserve.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -32,49 +33,112 @@ bool mapping_holding(std::uintptr_t at, std::uintptr_t& from, std::uintptr_t& to
     return false;
 }
 
-}  // namespace
+// A heap of a thread's own is a mapping of this size starting on a
+// multiple of it, its blocks within (the C library's layout of the heaps of
+// threads); the program's heap lies below the break.
+constexpr std::uintptr_t kThreadHeap = std::uintptr_t{64} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
-void global_memory::keep_thread_heap_in_huge_pages()
+// The heaps given huge pages (a heap stays where it is while the program
+// lives), by their starts. Kept for the program's whole life, past the
+// destruction of statics (a thread started late may still ask), and held
+// across a fork: a child forked while another thread asks finds it free.
+struct GivenHeaps {
+    std::mutex& guard;
+    std::set<std::uintptr_t>& starts;
+};
+GivenHeaps given_heaps()
 {
-    // A heap of a thread's own is a mapping of this size starting on a
-    // multiple of it, its blocks within (the C library's layout of the heaps
-    // of threads); the program's heap lies below the break.
-    constexpr std::uintptr_t kThreadHeap = std::uintptr_t{64} << 20;
-    thread_local bool asked = false;
-    if (asked)
-        return;
-    asked = true;
-    void* probe = ::malloc(64);
-    if (!probe)
-        return;
-    const auto at = reinterpret_cast<std::uintptr_t>(probe);
-    ::free(probe);
-    if (at < reinterpret_cast<std::uintptr_t>(::sbrk(0)))
-        return;
-    const std::uintptr_t base = at & ~(kThreadHeap - 1);
-    // The heaps given huge pages (a heap stays where it is while the program
-    // lives). Kept for the program's whole life, past the destruction of
-    // statics (a thread started late may still ask), and held across a
-    // fork: a child forked while another thread asks finds it free.
-    static std::mutex& guard = [] () -> std::mutex& {
+    static std::mutex& guard = []() -> std::mutex& {
         static std::mutex* m = new std::mutex;
         ::pthread_atfork([] { m->lock(); }, [] { m->unlock(); }, [] { m->unlock(); });
         return *m;
     }();
-    static std::set<std::uintptr_t>& given = *new std::set<std::uintptr_t>;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (given.count(base))
-        return;
+    static std::set<std::uintptr_t>& starts = *new std::set<std::uintptr_t>;
+    return {guard, starts};
+}
+
+// Whether the calling thread's heap is its own and kept in huge pages.
+bool give_thread_heap_huge_pages();
+
+}  // namespace
+
+bool global_memory::keep_thread_heap_in_huge_pages()
+{
+    thread_local bool asked = false, kept = false;
+    if (!asked) {
+        asked = true;
+        kept = give_thread_heap_huge_pages();
+    }
+    return kept;
+}
+
+bool global_memory::make_thread_heap_room_present(std::size_t bytes, const std::function<bool()>& leave)
+{
+    if (bytes < kHugePage || !keep_thread_heap_in_huge_pages())
+        return true;
+    void* block = ::malloc(bytes);
+    if (!block)
+        return true;
+    // Written only where it lies within one heap given huge pages: a block
+    // mapped apart (a heap set up to map blocks this large on their own)
+    // would be handed back as it is freed.
+    const auto from = reinterpret_cast<std::uintptr_t>(block);
+    const auto to = from + bytes;
+    bool kept = false;
+    {
+        const GivenHeaps given = given_heaps();
+        const std::lock_guard<std::mutex> lock(given.guard);
+        kept = (from & ~(kThreadHeap - 1)) == ((to - 1) & ~(kThreadHeap - 1)) &&
+               given.starts.count(from & ~(kThreadHeap - 1)) != 0;
+    }
+    bool whole = true;
+    if (kept) {
+        // A byte a page, a huge page at a time: where the kernel had no huge
+        // page to give, each small page is made present too.
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        volatile char* const at = static_cast<volatile char*>(block);
+        for (std::uintptr_t piece = from; piece < to;) {
+            if (piece != from && leave()) {
+                whole = false;
+                break;
+            }
+            const std::uintptr_t end = std::min(to, (piece & ~(kHugePage - 1)) + kHugePage);
+            for (std::uintptr_t p = piece; p < end; p = (p & ~(page - 1)) + page)
+                at[p - from] = 0;
+            piece = end;
+        }
+    }
+    ::free(block);
+    return whole;
+}
+
+namespace {
+
+bool give_thread_heap_huge_pages()
+{
+    void* probe = ::malloc(64);
+    if (!probe)
+        return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(probe);
+    ::free(probe);
+    if (at < reinterpret_cast<std::uintptr_t>(::sbrk(0)))
+        return false;
+    const std::uintptr_t base = at & ~(kThreadHeap - 1);
+    const GivenHeaps given = given_heaps();
+    const std::lock_guard<std::mutex> lock(given.guard);
+    if (given.starts.count(base))
+        return true;
     // Only the heap's own range is advised, where the mapping holding the
     // probe holds its base: the heap's mapping, which starts there, or one
     // the kernel made of it and the heap of another thread lying just below
     // (heaps side by side, their mappings alike, are one mapping).
     std::uintptr_t from = 0, to = 0;
     if (!mapping_holding(at, from, to) || from > base)
-        return;
+        return false;
     if (::madvise(reinterpret_cast<void*>(base), kThreadHeap, MADV_HUGEPAGE) != 0)
-        return;
-    given.insert(base);
+        return false;
+    given.starts.insert(base);
     // The heap's first blocks (the probe's, the C library's own) were
     // written before the advice, in small pages: the rest of the first huge
     // page's range would fault in a small page at a time, each first touch
@@ -83,7 +147,9 @@ void global_memory::keep_thread_heap_in_huge_pages()
 #ifndef MADV_COLLAPSE
     constexpr int MADV_COLLAPSE = 25;
 #endif
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     if (to - base >= kHugePage)
         ::madvise(reinterpret_cast<void*>(base), kHugePage, MADV_COLLAPSE);
+    return true;
 }
+
+}  // namespace
