@@ -329,6 +329,50 @@ global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
     return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
 }
 
+bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
+{
+    constexpr std::size_t kHuge = std::size_t{1} << 21;
+    if (!block) {
+        block = huge_block(bytes);
+        return block != nullptr;
+    }
+    const std::size_t had = block.get_deleter().bytes;
+    if (bytes <= had)
+        return true;
+    if (bytes > SIZE_MAX - 2 * kHuge)
+        return false;
+    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
+    // (The pages it holds are made present whatever its new place: the
+    // thread at work on them would find them moved.)
+    if (PresentBehind::asked())
+        if (PresentBehind* behind = PresentBehind::get())
+            behind->forget(block.get(), had);
+    // Where the addresses after it are free it grows in place; else its
+    // pages are moved, in whole huge pages (kept huge), to a place of the
+    // new size reserved a huge page larger, the reserve's ends given back.
+    void* grown = ::mremap(block.get(), had, size, 0);
+    if (grown == MAP_FAILED) {
+        void* reserved = ::mmap(nullptr, size + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED)
+            return false;
+        const auto at = reinterpret_cast<std::uintptr_t>(reserved);
+        const std::uintptr_t to = (at + kHuge - 1) & ~(kHuge - 1);
+        grown = ::mremap(block.get(), had, size, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(to));
+        if (grown == MAP_FAILED) {
+            ::munmap(reserved, size + kHuge);
+            return false;
+        }
+        if (to > at)
+            ::munmap(reserved, to - at);
+        if (at + kHuge > to)
+            ::munmap(reinterpret_cast<void*>(to + size), at + kHuge - to);
+    }
+    ::madvise(grown, size, MADV_HUGEPAGE);
+    (void)block.release();
+    block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size});
+    return true;
+}
+
 void global_memory::make_present_behind(void* data, std::size_t bytes)
 {
     if (PresentBehind* behind = PresentBehind::get())

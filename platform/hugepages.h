@@ -27,6 +27,13 @@ struct HugeBlockFree {
 };
 using HugeBlock = std::unique_ptr<std::byte[], HugeBlockFree>;
 HugeBlock huge_block(std::size_t bytes);
+// Makes a block (huge_block's) hold at least `bytes`, what it holds and the
+// pages present in it kept: grown where it lies, or moved whole to where it
+// fits (its pages moved, not copied), starting on a huge page again. A
+// block with nothing is made anew. A block that waits to be made present
+// behind, or is being made present, is no longer: ask again for the block
+// grown. False, the block as it was, where the system has no room for it.
+bool grow_huge_block(HugeBlock& block, std::size_t bytes);
 // Makes a range present as make_present does, on a thread of its own: a
 // block about to be needed (a picture-sized room for the next drawing)
 // then costs the thread that writes it first no page faults. Its owner may

@@ -1316,20 +1316,26 @@ void dlist_copy_room_ahead()
 {
     if (SPARE_BLOCK::gone)
         return;
+    // As many records as the list holds, and a quarter more, or as it has
+    // room for where that is more (a drawing just begun, its room made
+    // ahead, a quarter more than it was told, for what it will record).
+    const DLIST_STATE& s = state();
     const LIST_SIZES n = list_sizes();
-    const std::size_t bytes = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
-    const std::size_t want = bytes + bytes / 4;
+    const std::size_t held = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
+    const std::size_t room = room_bytes(ROOM_SIZES{
+        std::max(n.steps, s.steps.capacity()), std::max(n.lines, s.line_ends.capacity()),
+        std::max(n.flags, s.line_flags.capacity()), std::max(n.figures, s.figures.capacity()),
+        std::max(n.scaled, s.scaled.capacity()), std::max(n.texts, s.texts.capacity())});
+    const std::size_t want = std::max(room, held + held / 4);
     BYTES& spare = spare_block().block;
-    if (bytes < LARGE_COPY || spare.size >= want)
+    if (room < LARGE_COPY || spare.size >= want)
         return;
-    BYTES made;
-    made.data = global_memory::huge_block(want);
-    if (!made.data)
+    // A smaller spare is grown, the pages it has present kept (made present
+    // behind when it was made): only what it grows by is new memory.
+    if (!global_memory::grow_huge_block(spare.data, want))
         return;
-    made.size = want;
-    global_memory::make_present_behind(made.data.get(), want);
-    // (A smaller spare is let go.)
-    std::swap(spare, made);
+    spare.size = want;
+    global_memory::make_present_behind(spare.data.get(), want);
 }
 
 std::size_t dlist_copy_blocks_made() { return g_copy_blocks_made; }
