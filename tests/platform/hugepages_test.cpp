@@ -237,6 +237,49 @@ TEST(MakePresentBehind, PassesOverABlockLetGoBeforeItsTurn)
     munmap(busy, kBusy);
 }
 
+// Ranges asked for from several threads at once, blocks among them let go
+// while they wait or are being made present, the others written by their
+// owners meanwhile: once all are made present, each range kept is present
+// whole and holds what its owner wrote.
+TEST(MakePresentBehind, RangesAskedFromSeveralThreadsEndPresentAsWritten)
+{
+    constexpr std::size_t kPage = 4096, kBytes = (std::size_t{3} << 20) + 5 * kPage, kRanges = 6;
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size()))
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    std::vector<std::vector<unsigned char*>> kept(4);
+    std::vector<std::thread> owners;
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        owners.emplace_back([&, t] {
+            for (std::size_t i = 0; i < kRanges; ++i) {
+                global_memory::HugeBlock gone = global_memory::huge_block(kBytes);
+                if (gone)
+                    global_memory::make_present_behind(gone.get(), kBytes);
+                void* at = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (at == MAP_FAILED)
+                    continue;
+                auto* bytes = static_cast<unsigned char*>(at);
+                global_memory::make_present_behind(bytes, kBytes);
+                for (std::size_t page = i % 3; page < kBytes / kPage; page += 3)
+                    bytes[page * kPage + t] = static_cast<unsigned char>(page % 251 + 1);
+                kept[t].push_back(bytes);
+            }
+        });
+    for (std::thread& owner : owners)
+        owner.join();
+    global_memory::finish_making_present();
+    for (std::size_t t = 0; t < kept.size(); ++t) {
+        ASSERT_EQ(kept[t].size(), kRanges);
+        for (std::size_t i = 0; i < kRanges; ++i) {
+            unsigned char* bytes = kept[t][i];
+            EXPECT_EQ(pages_present(bytes, kBytes), kBytes / kPage) << t << " " << i;
+            for (std::size_t page = 0; page < kBytes / kPage; ++page)
+                ASSERT_EQ(bytes[page * kPage + t], page % 3 == i % 3 ? page % 251 + 1 : 0) << t << " " << i << " " << page;
+            munmap(bytes, kBytes);
+        }
+    }
+}
+
 // In a child forked from a program whose thread is at work, a range is
 // made present at once on the child's own thread.
 TEST(MakePresentBehind, AForkedChildMakesItsRangesPresentItself)
