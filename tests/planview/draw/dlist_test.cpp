@@ -2634,6 +2634,21 @@ void record_grid_part(HDC dc, int k, double across, double down, double w, doubl
     dlist_add_scaledtext(dc, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), size, 0, 1);
 }
 
+
+// Gives copies again in a recording of their own: the list then holds the
+// records drawn.
+void expect_given_again_as_drawn(const std::vector<DLIST_SEGMENT>& copies, const std::vector<DLIST_NODE>& drawn)
+{
+    dlist_record(1);
+    for (const DLIST_SEGMENT& c : copies)
+        dlist_append_segment(c);
+    dlist_record(0);
+    const std::vector<DLIST_NODE> got = list_nodes();
+    ASSERT_EQ(got.size(), drawn.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
+}
+
 }  // namespace
 
 // A drawing that copies out every record it makes finds its room made
@@ -2655,15 +2670,7 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
     const std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
     dlist_record(0);
     EXPECT_EQ(dlist_copy_blocks_made(), made);
-
-    dlist_record(1);
-    for (const DLIST_SEGMENT& s : copies)
-        dlist_append_segment(s);
-    dlist_record(0);
-    const std::vector<DLIST_NODE> got = list_nodes();
-    ASSERT_EQ(got.size(), drawn.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-        ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
+    expect_given_again_as_drawn(copies, drawn);
 }
 
 // A drawing given room ahead for what it will record finds the room for
@@ -2693,19 +2700,45 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAtTheDrawingsStart)
         std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
         dlist_record(0);
         EXPECT_EQ(dlist_copy_blocks_made(), made) << parts << " parts";
-        dlist_record(1);
-        for (const DLIST_SEGMENT& c : copies)
-            dlist_append_segment(c);
-        dlist_record(0);
-        const std::vector<DLIST_NODE> got = list_nodes();
-        EXPECT_EQ(got.size(), drawn.size()) << parts << " parts";
-        for (std::size_t i = 0; i < std::min(got.size(), drawn.size()); ++i)
-            ASSERT_TRUE(same_node(got[i], drawn[i])) << parts << " parts, record " << i;
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        expect_given_again_as_drawn(copies, drawn);
     };
     // (The first drawing's room made at its end, from the list it holds.)
     draw(800, false);
     draw(2500, true);
     draw(5000, true);
+}
+
+// A drawing that copies out every section into a room larger than the one
+// before, that room let go at its end: the next, smaller copy (the few
+// sections a change draws again, the large room still in use) takes the
+// room let go rather than making a block of its own, and holds what was
+// drawn.
+TEST_F(DisplayList, ASmallerCopyAfterALargerTakesTheRoomTheLargerLetGo)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    const auto draw = [&](int parts) {
+        dlist_free();
+        dlist_record(1);
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        for (int k = 0; k < parts; ++k) {
+            const std::size_t first = dlist_nodes().size();
+            record_grid_part(dc_, k, 37, 41, 20, 25, 8.0, false);
+            stretches.emplace_back(first, dlist_nodes().size());
+        }
+        dlist_copy_room_ahead();
+        std::pair<std::vector<DLIST_NODE>, std::vector<DLIST_SEGMENT>> drawn{list_nodes(),
+                                                                            dlist_copy_segments(stretches)};
+        dlist_record(0);
+        return drawn;
+    };
+    auto before = draw(1500);
+    const auto larger = draw(3000);
+    before = {};
+    const std::size_t made = dlist_copy_blocks_made();
+    const auto [nodes, copies] = draw(700);
+    EXPECT_EQ(dlist_copy_blocks_made(), made);
+    expect_given_again_as_drawn(copies, nodes);
 }
 
 // A recording from nothing given room ahead for as many records as it
