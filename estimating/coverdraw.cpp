@@ -2185,6 +2185,11 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // turn, they are not known till drawn).
     if (keeps_nothing && grid && layouts.lines != 0)
         make_room_for_drawing_anew(layouts);
+    // Every section drawn is copied out at the end: the room for the copies
+    // is made ready from here, off the program's thread, as large as the
+    // list's room made for the drawing.
+    if (keeps_nothing)
+        dlist_copy_room_ahead();
     // The labels placed before the drawing are forgotten: its labels keep
     // apart from its own only, whatever was drawn before it, and a section's
     // kept records start from the state they were drawn from.
@@ -2475,8 +2480,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
 
     if (keeps_nothing) {
         // Every section drawn is copied out at the end (nothing was kept):
-        // the room for the copies is made ready meanwhile, off the
-        // program's thread, as large as the list is by now.
+        // the room for the copies made ready meanwhile, off the program's
+        // thread, is grown where the list came out larger than its room.
         dlist_copy_room_ahead();
     }
     if (purpose == PURPOSE_PLAN || purpose == PURPOSE_ALL) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -117,35 +118,27 @@ void global_memory::keep_heap_growth_in_huge_pages()
 
 namespace {
 
-// Makes the pages from `from` up to `to` present, a piece at a time, each
-// piece within one huge page (one huge page where the range is kept in
-// them). The kernel holds the process's map for reading while it makes a
-// piece present, and every other thread's mmap, munmap or brk (a large
-// block taken or given back, the heap grown) waits for that hold to end: a
-// piece bounds that wait (a fresh huge page takes 1-4 ms here, a range of
-// many tens). `between` runs after each piece but the last and says
-// whether to go on. False when a piece could not be made present (the
+// Makes the pages from `from` up to `to` present, their contents kept (a
+// page present already is passed over). The kernel holds the process's map
+// for reading while it does, and every other thread's mmap, munmap or brk
+// (a large block taken or given back, the heap grown) waits for that hold
+// to end: ranges made present behind go a piece at a time, each within one
+// huge page, which bounds that wait (a fresh huge page takes 1-4 ms here, a
+// range of many tens). False when the pages could not be made present (the
 // range no longer mapped).
-template <typename Between>
-bool make_present_in_pieces(std::uintptr_t from, std::uintptr_t to, Between between)
+bool make_piece_present(std::uintptr_t from, std::uintptr_t to)
 {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
-    for (std::uintptr_t at = from; at < to;) {
-        const std::uintptr_t end = std::min(to, (at + kHugePage) & ~(kHugePage - 1));
-        // The pages are made present as the first write would make them,
-        // their contents kept; a page present already is passed over.
-        if (::madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0)
-            return false;
-        at = end;
-        if (at < to && !between())
-            return true;
-    }
-    return true;
+    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
 }
 
-// Ranges made present by a thread of their own, one after the other.
+// Ranges made present behind, in the order asked for, by a few threads of
+// their own taking the pieces of the first range not yet all taken: a
+// large range is made present on all of them at once (a fresh huge page
+// takes 1-4 ms here to make present, and a drawing of a large plan asks for
+// rooms of many tens of megabytes at its start, needed before it ends).
 // Making a range present leaves its contents as they are, so its owner may
 // write it meanwhile (the pages not yet present fault in as they would
 // have anyway) and even let it go: making present what is no longer its
@@ -164,20 +157,24 @@ public:
             std::lock_guard lock(mutex_);
             ranges_.push_back(Range{data, bytes});
             asked_.store(true, std::memory_order_relaxed);
-            if (!worker_.joinable())
-                worker_ = std::thread([this] { run(); });
+            // (The first thread starts the others, off the asking thread.)
+            if (workers_.empty())
+                workers_.emplace_back([this] { run(true); });
         }
-        wake_.notify_one();
+        wake_.notify_all();
     }
 
     void finish()
     {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return ranges_.empty() && !busy_; });
+        done_.wait(lock, [&] { return ranges_.empty(); });
     }
 
     // Drops the ranges starting in memory about to be let go: those not yet
-    // begun are passed over, and the one at work is left after its piece.
+    // begun are passed over, and those at work are left once the pieces at
+    // work on them end, which this waits for (the memory's munmap would
+    // wait for them anyway; a piece then never lands on memory mapped
+    // there after).
     void forget(void* data, std::size_t bytes)
     {
         const auto from = reinterpret_cast<std::uintptr_t>(data);
@@ -185,11 +182,21 @@ public:
             const auto at = reinterpret_cast<std::uintptr_t>(r.data);
             return r.data && at >= from && at - from < bytes;
         };
-        std::lock_guard lock(mutex_);
-        std::erase_if(ranges_, in_it);
-        if (busy_ && in_it(at_work_))
-            let_go_ = true;
-        if (ranges_.empty() && !busy_)
+        std::unique_lock lock(mutex_);
+        for (auto r = ranges_.begin(); r != ranges_.end();) {
+            if (!in_it(*r)) {
+                ++r;
+            } else if (r->busy == 0) {
+                r = ranges_.erase(r);
+            } else {
+                // (One being resolved is left so once resolved.)
+                r->at = r->to;
+                r->resolved = true;
+                ++r;
+            }
+        }
+        done_.wait(lock, [&] { return std::none_of(ranges_.begin(), ranges_.end(), in_it); });
+        if (ranges_.empty())
             done_.notify_all();
     }
 
@@ -202,54 +209,120 @@ public:
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            let_go_ = true;
         }
-        wake_.notify_one();
-        if (worker_.joinable())
-            worker_.join();
+        wake_.notify_all();
+        // (The first thread may be starting the others: it has, once it
+        // has been joined.)
+        for (std::size_t i = 0;; ++i) {
+            std::thread worker;
+            {
+                std::lock_guard lock(mutex_);
+                if (i >= workers_.size())
+                    break;
+                worker = std::move(workers_[i]);
+            }
+            if (worker.joinable())
+                worker.join();
+        }
         gone = true;
     }
 
 private:
-    // A range with no start: the first `bytes` of the heap's free top,
-    // as it stands when the range's turn comes.
+    // A range asked for; one with no start is the first `bytes` of the
+    // heap's free top, as it stands when the range's turn comes (resolved
+    // then). Its pieces are taken from `at` on, `busy` of them at work.
     struct Range {
         void* data;
         std::size_t bytes;
+        bool resolved = false, resolving = false;
+        std::uintptr_t at = 0, to = 0;
+        int busy = 0;
     };
+
+    // The threads: a few, as the cores allow, the program's thread and its
+    // helpers keeping most of them.
+    static std::size_t threads()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::clamp<std::size_t>(cores / 3, 1, 3);
+    }
 
     PresentBehind()
     {
-        // A child forked from the program has no such thread: its ranges
+        // A child forked from the program has no such threads: its ranges
         // fault in as they are written.
         ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
     }
 
-    void run()
+    // The first range with a piece to take, or one to resolve.
+    std::list<Range>::iterator next_range()
     {
+        return std::find_if(ranges_.begin(), ranges_.end(), [](const Range& r) {
+            return r.resolved ? r.at < r.to : !r.resolving;
+        });
+    }
+
+    // A range done with (let go or all present) once no piece of it is at
+    // work.
+    void end_if_done(std::list<Range>::iterator r)
+    {
+        if (r->resolved && r->at >= r->to && r->busy == 0) {
+            ranges_.erase(r);
+            done_.notify_all();
+        }
+    }
+
+    void run(bool first)
+    {
+        if (first) {
+            std::lock_guard lock(mutex_);
+            for (std::size_t i = 1; i < threads() && !stopping_; ++i)
+                workers_.emplace_back([this] { run(false); });
+        }
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !ranges_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || next_range() != ranges_.end(); });
             if (stopping_)
                 return;
-            const Range r = ranges_.front();
-            ranges_.erase(ranges_.begin());
-            busy_ = true;
-            at_work_ = r;
-            let_go_ = false;
+            const auto r = next_range();
+            if (!r->resolved) {
+                r->resolving = true;
+                ++r->busy;
+                const std::size_t bytes = r->bytes;
+                void* data = r->data;
+                lock.unlock();
+                const Pages pages = data ? pages_to_make_present(data, bytes) : heap_top(bytes);
+                lock.lock();
+                r->resolving = false;
+                --r->busy;
+                // (A range let go meanwhile is left so.)
+                if (!r->resolved) {
+                    r->resolved = true;
+                    r->at = pages.from;
+                    r->to = pages.to;
+                }
+                end_if_done(r);
+                wake_.notify_all();
+                continue;
+            }
+            // A piece within one huge page (one huge page where the range
+            // is kept in them).
+            const std::uintptr_t at = r->at;
+            const std::uintptr_t end = std::min(r->to, (at + kHugePage) & ~(kHugePage - 1));
+            r->at = end;
+            ++r->busy;
             lock.unlock();
-            const Pages pages = r.data ? pages_to_make_present(r.data, r.bytes) : heap_top(r.bytes);
+            const bool made = make_piece_present(at, end);
             // Between pieces the thread pauses a moment: a thread whose
             // mmap or munmap waited for the piece is woken as it ends, and
             // takes the map before the next piece holds it again.
-            make_present_in_pieces(pages.from, pages.to, [this] {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-                return !let_go_.load(std::memory_order_relaxed);
-            });
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
             lock.lock();
-            busy_ = false;
-            at_work_ = Range{};
-            done_.notify_all();
+            --r->busy;
+            // (A range no longer mapped is left.)
+            if (!made)
+                r->at = r->to;
+            end_if_done(r);
         }
     }
 
@@ -272,12 +345,9 @@ private:
     static inline bool forked = false;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::vector<Range> ranges_;
-    bool busy_ = false;
-    Range at_work_{};
-    std::atomic<bool> let_go_ = false;
+    std::list<Range> ranges_;
     static inline std::atomic<bool> asked_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
     bool stopping_ = false;
 };
 
@@ -327,6 +397,50 @@ global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
     }
     ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
     return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
+}
+
+bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
+{
+    constexpr std::size_t kHuge = std::size_t{1} << 21;
+    if (!block) {
+        block = huge_block(bytes);
+        return block != nullptr;
+    }
+    const std::size_t had = block.get_deleter().bytes;
+    if (bytes <= had)
+        return true;
+    if (bytes > SIZE_MAX - 2 * kHuge)
+        return false;
+    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
+    // (The pages it holds are made present whatever its new place: the
+    // thread at work on them would find them moved.)
+    if (PresentBehind::asked())
+        if (PresentBehind* behind = PresentBehind::get())
+            behind->forget(block.get(), had);
+    // Where the addresses after it are free it grows in place; else its
+    // pages are moved, in whole huge pages (kept huge), to a place of the
+    // new size reserved a huge page larger, the reserve's ends given back.
+    void* grown = ::mremap(block.get(), had, size, 0);
+    if (grown == MAP_FAILED) {
+        void* reserved = ::mmap(nullptr, size + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (reserved == MAP_FAILED)
+            return false;
+        const auto at = reinterpret_cast<std::uintptr_t>(reserved);
+        const std::uintptr_t to = (at + kHuge - 1) & ~(kHuge - 1);
+        grown = ::mremap(block.get(), had, size, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(to));
+        if (grown == MAP_FAILED) {
+            ::munmap(reserved, size + kHuge);
+            return false;
+        }
+        if (to > at)
+            ::munmap(reserved, to - at);
+        if (at + kHuge > to)
+            ::munmap(reinterpret_cast<void*>(to + size), at + kHuge - to);
+    }
+    ::madvise(grown, size, MADV_HUGEPAGE);
+    (void)block.release();
+    block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size});
+    return true;
 }
 
 void global_memory::make_present_behind(void* data, std::size_t bytes)

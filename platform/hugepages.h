@@ -27,13 +27,21 @@ struct HugeBlockFree {
 };
 using HugeBlock = std::unique_ptr<std::byte[], HugeBlockFree>;
 HugeBlock huge_block(std::size_t bytes);
-// Makes a range present as make_present does, on a thread of its own: a
+// Makes a block (huge_block's) hold at least `bytes`, what it holds and the
+// pages present in it kept: grown where it lies, or moved whole to where it
+// fits (its pages moved, not copied), starting on a huge page again. A
+// block with nothing is made anew. A block that waits to be made present
+// behind, or is being made present, is no longer: ask again for the block
+// grown. False, the block as it was, where the system has no room for it.
+bool grow_huge_block(HugeBlock& block, std::size_t bytes);
+// Makes a range present as make_present does, on threads of their own: a
 // block about to be needed (a picture-sized room for the next drawing)
 // then costs the thread that writes it first no page faults. Its owner may
-// write the range or let it go meanwhile. The thread makes a range
-// present a huge page at a time, pausing between pieces: a large range
-// holds up another thread's mmap or munmap (both wait while a piece is
-// made present) for a piece, not for all of it.
+// write the range or let it go meanwhile. Ranges are made present in the
+// order asked for, a huge page at a time, a few threads taking the pieces
+// of the same range (a large one is ready sooner), each pausing between
+// its pieces: a large range holds up another thread's mmap or munmap (both
+// wait while a piece is made present) for a piece, not for all of it.
 void make_present_behind(void* data, std::size_t bytes);
 // Makes the memory the program's heap gives out next, about `bytes` of it,
 // present as make_present_behind does: a drawing about to take much new

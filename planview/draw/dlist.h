@@ -213,12 +213,13 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
 // Whether two copied stretches are the same byte for byte: their records,
 // and what giving them again reads (for checks).
 bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b);
-// Room for copying out together as many records as the list holds now (and
-// a quarter more) made ahead, in memory made present off the program's
-// thread, where the room kept for the next large copy is less: a drawing
-// that will copy out nearly every record it makes (none of its sections
-// kept before) then copies them into memory already present. The copies
-// are the same either way.
+// Room for copying out together as many records as the list holds now, or
+// has room for where that is more (and a quarter more), made ahead, in
+// memory made present off the program's thread, where the larger room kept
+// for the next large copies is less (that room is grown, what it has
+// present kept): a drawing that will copy out nearly every record it makes (none
+// of its sections kept before) then copies them into memory already
+// present. The copies are the same either way.
 void dlist_copy_room_ahead();
 // How many times a large copy found no room made for it and made its own,
 // since the program started.

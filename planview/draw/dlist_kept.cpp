@@ -56,14 +56,44 @@ struct BYTES {
     std::size_t size = 0;
 };
 
-// The block of the last large copies let go, kept for the next: memory
-// given back and taken anew would be faulted in again.
+// The blocks of the last large copies let go, kept for the next: memory
+// given back and taken anew would be faulted in again. Two are kept: a
+// drawing that copies out every section keeps the room of the drawing
+// before till its end, and the next copy (of the few sections a change
+// draws again, while the large room stays in use) then finds that room,
+// of about its size, where the one kept for large copies is far larger.
 struct SPARE_BLOCK {
-    BYTES block;
-    // Set once the spare is gone (at exit): blocks let go after it free
+    std::array<BYTES, 2> blocks;
+    // Set once the spares are gone (at exit): blocks let go after them free
     // their own memory.
     static inline bool gone = false;
     ~SPARE_BLOCK() { gone = true; }
+    // The smallest spare of at least `bytes` and not far larger; null
+    // where none is.
+    BYTES* fitting(std::size_t bytes)
+    {
+        BYTES* best = nullptr;
+        for (BYTES& b : blocks)
+            if (b.data && b.size >= bytes && b.size <= 4 * bytes && (!best || b.size < best->size))
+                best = &b;
+        return best;
+    }
+    // The largest spare (an empty one where none is held).
+    BYTES& largest()
+    {
+        return *std::max_element(blocks.begin(), blocks.end(),
+                                 [](const BYTES& a, const BYTES& b) { return a.size < b.size; });
+    }
+    // The smallest spare (an empty one first).
+    BYTES& smallest()
+    {
+        return *std::min_element(blocks.begin(), blocks.end(),
+                                 [](const BYTES& a, const BYTES& b) { return a.size < b.size; });
+    }
+    bool none() const
+    {
+        return std::none_of(blocks.begin(), blocks.end(), [](const BYTES& b) { return b.data != nullptr; });
+    }
 };
 
 SPARE_BLOCK& spare_block()
@@ -91,9 +121,9 @@ public:
     {
         if (bytes < LARGE_COPY)
             return;
-        BYTES& spare = spare_block().block;
-        if (spare.size >= bytes && spare.size <= 4 * bytes) {
-            std::swap(block_, spare);
+        SPARE_BLOCK& spares = spare_block();
+        if (BYTES* spare = spares.fitting(bytes)) {
+            std::swap(block_, *spare);
         } else {
             ++g_copy_blocks_made;
             block_.data = global_memory::huge_block(bytes);
@@ -102,7 +132,8 @@ public:
         // The next copy comes while this one is still in use: where no
         // spare is left for it, its block is made now (a little larger)
         // and made present behind, off the program's thread.
-        if (!spare.data && block_.data) {
+        if (spares.none() && block_.data) {
+            BYTES& spare = spares.smallest();
             const std::size_t next = bytes + bytes / 4;
             spare.data = global_memory::huge_block(next);
             spare.size = spare.data ? next : 0;
@@ -114,8 +145,10 @@ public:
     {
         if (!block_.data || SPARE_BLOCK::gone)
             return;
-        BYTES& spare = spare_block().block;
-        if (spare.size < block_.size)
+        // Kept in place of the smallest spare, where larger (an empty
+        // place first).
+        BYTES& spare = spare_block().smallest();
+        if (!spare.data || spare.size < block_.size)
             std::swap(spare, block_);
     }
     COPY_BLOCK(const COPY_BLOCK&) = delete;
@@ -1316,20 +1349,26 @@ void dlist_copy_room_ahead()
 {
     if (SPARE_BLOCK::gone)
         return;
+    // As many records as the list holds, and a quarter more, or as it has
+    // room for where that is more (a drawing just begun, its room made
+    // ahead, a quarter more than it was told, for what it will record).
+    const DLIST_STATE& s = state();
     const LIST_SIZES n = list_sizes();
-    const std::size_t bytes = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
-    const std::size_t want = bytes + bytes / 4;
-    BYTES& spare = spare_block().block;
-    if (bytes < LARGE_COPY || spare.size >= want)
+    const std::size_t held = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
+    const std::size_t room = room_bytes(ROOM_SIZES{
+        std::max(n.steps, s.steps.capacity()), std::max(n.lines, s.line_ends.capacity()),
+        std::max(n.flags, s.line_flags.capacity()), std::max(n.figures, s.figures.capacity()),
+        std::max(n.scaled, s.scaled.capacity()), std::max(n.texts, s.texts.capacity())});
+    const std::size_t want = std::max(room, held + held / 4);
+    BYTES& spare = spare_block().largest();
+    if (room < LARGE_COPY || spare.size >= want)
         return;
-    BYTES made;
-    made.data = global_memory::huge_block(want);
-    if (!made.data)
+    // A smaller spare is grown, the pages it has present kept (made present
+    // behind when it was made): only what it grows by is new memory.
+    if (!global_memory::grow_huge_block(spare.data, want))
         return;
-    made.size = want;
-    global_memory::make_present_behind(made.data.get(), want);
-    // (A smaller spare is let go.)
-    std::swap(spare, made);
+    spare.size = want;
+    global_memory::make_present_behind(spare.data.get(), want);
 }
 
 std::size_t dlist_copy_blocks_made() { return g_copy_blocks_made; }

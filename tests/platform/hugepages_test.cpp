@@ -27,6 +27,15 @@ long minor_faults()
     return r.ru_minflt;
 }
 
+// The pages of a range present now.
+std::size_t pages_present(void* at, std::size_t bytes)
+{
+    constexpr std::size_t kPage = 4096;
+    std::vector<unsigned char> in(bytes / kPage);
+    EXPECT_EQ(mincore(at, bytes, in.data()), 0);
+    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
 TEST(MakePresent, KeepsTheContentsAndSparesTheFirstWritesTheirFaults)
 {
     constexpr std::size_t kPages = 256, kPage = 4096, kBytes = kPages * kPage;
@@ -82,6 +91,53 @@ TEST(HugeBlock, StartsOnAHugePageAndHoldsItsBytes)
     EXPECT_FALSE(global_memory::huge_block(0));
 }
 
+// A block grown keeps what it holds and the pages it has present, whether
+// it grows where it lies or moves (the addresses after it taken), and
+// starts on a huge page; a block with nothing is made anew, and one asked
+// to shrink stays as it is.
+TEST(HugeBlock, GrownKeepsWhatItHoldsAndThePagesItHasPresent)
+{
+    constexpr std::size_t kHuge = std::size_t{1} << 21, kPage = 4096;
+    for (const bool after_taken : {false, true}) {
+        global_memory::HugeBlock block = global_memory::huge_block(3 * kHuge);
+        ASSERT_TRUE(block);
+        // (Where the addresses after it are mapped already, it moves anyway.)
+        void* after = MAP_FAILED;
+        if (after_taken) {
+            after = mmap(block.get() + 3 * kHuge, kHuge, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (after != MAP_FAILED)
+                std::memset(after, 0x33, kHuge);
+        }
+        for (std::size_t at = 0; at < 3 * kHuge; at += kPage)
+            block[at] = static_cast<std::byte>(at / kPage % 251 + 1);
+        const std::size_t present = pages_present(block.get(), 3 * kHuge);
+        const void* was = block.get();
+        ASSERT_TRUE(global_memory::grow_huge_block(block, 7 * kHuge + 5));
+        EXPECT_EQ(block.get_deleter().bytes, 8 * kHuge) << after_taken;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % kHuge, 0u) << after_taken;
+        if (after_taken) {
+            EXPECT_NE(block.get(), was);
+        }
+        EXPECT_EQ(pages_present(block.get(), 3 * kHuge), present) << after_taken;
+        for (std::size_t at = 0; at < 3 * kHuge; at += kPage)
+            ASSERT_EQ(block[at], static_cast<std::byte>(at / kPage % 251 + 1)) << after_taken << " " << at;
+        EXPECT_EQ(block[3 * kHuge], std::byte{0});
+        std::memset(block.get() + 3 * kHuge, 0x5A, 5 * kHuge);
+        if (after != MAP_FAILED) {
+            EXPECT_EQ(static_cast<const unsigned char*>(after)[kHuge - 1], 0x33);
+            munmap(after, kHuge);
+        }
+        ASSERT_TRUE(global_memory::grow_huge_block(block, kHuge));
+        EXPECT_EQ(block.get_deleter().bytes, 8 * kHuge);
+        EXPECT_EQ(block[8 * kHuge - 1], std::byte{0x5A});
+    }
+    global_memory::HugeBlock none{nullptr, global_memory::HugeBlockFree{}};
+    ASSERT_TRUE(global_memory::grow_huge_block(none, 5));
+    EXPECT_EQ(none.get_deleter().bytes, kHuge);
+    EXPECT_EQ(none[4], std::byte{0});
+}
+
 // Made present behind, on a thread of its own: the range is present
 // afterwards with its contents as they were, whether or not its owner
 // wrote it meanwhile; a range let go before its turn changes nothing.
@@ -118,15 +174,6 @@ TEST(MakePresentBehind, MakesTheRangePresentAndKeepsWhatWasWritten)
             ASSERT_EQ(bytes[page * kPage + at], want) << "page " << page << " byte " << at;
         }
     munmap(kept, kBytes);
-}
-
-// The pages of a range present now.
-std::size_t pages_present(void* at, std::size_t bytes)
-{
-    constexpr std::size_t kPage = 4096;
-    std::vector<unsigned char> in(bytes / kPage);
-    EXPECT_EQ(mincore(at, bytes, in.data()), 0);
-    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
 }
 
 // A large range in small pages (slow to make present), being made present
@@ -188,6 +235,49 @@ TEST(MakePresentBehind, PassesOverABlockLetGoBeforeItsTurn)
     EXPECT_EQ(pages_present(again, kBytes), 0u);
     munmap(again, kBytes);
     munmap(busy, kBusy);
+}
+
+// Ranges asked for from several threads at once, blocks among them let go
+// while they wait or are being made present, the others written by their
+// owners meanwhile: once all are made present, each range kept is present
+// whole and holds what its owner wrote.
+TEST(MakePresentBehind, RangesAskedFromSeveralThreadsEndPresentAsWritten)
+{
+    constexpr std::size_t kPage = 4096, kBytes = (std::size_t{3} << 20) + 5 * kPage, kRanges = 6;
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size()))
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    std::vector<std::vector<unsigned char*>> kept(4);
+    std::vector<std::thread> owners;
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        owners.emplace_back([&, t] {
+            for (std::size_t i = 0; i < kRanges; ++i) {
+                global_memory::HugeBlock gone = global_memory::huge_block(kBytes);
+                if (gone)
+                    global_memory::make_present_behind(gone.get(), kBytes);
+                void* at = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (at == MAP_FAILED)
+                    continue;
+                auto* bytes = static_cast<unsigned char*>(at);
+                global_memory::make_present_behind(bytes, kBytes);
+                for (std::size_t page = i % 3; page < kBytes / kPage; page += 3)
+                    bytes[page * kPage + t] = static_cast<unsigned char>(page % 251 + 1);
+                kept[t].push_back(bytes);
+            }
+        });
+    for (std::thread& owner : owners)
+        owner.join();
+    global_memory::finish_making_present();
+    for (std::size_t t = 0; t < kept.size(); ++t) {
+        ASSERT_EQ(kept[t].size(), kRanges);
+        for (std::size_t i = 0; i < kRanges; ++i) {
+            unsigned char* bytes = kept[t][i];
+            EXPECT_EQ(pages_present(bytes, kBytes), kBytes / kPage) << t << " " << i;
+            for (std::size_t page = 0; page < kBytes / kPage; ++page)
+                ASSERT_EQ(bytes[page * kPage + t], page % 3 == i % 3 ? page % 251 + 1 : 0) << t << " " << i << " " << page;
+            munmap(bytes, kBytes);
+        }
+    }
 }
 
 // In a child forked from a program whose thread is at work, a range is

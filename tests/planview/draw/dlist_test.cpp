@@ -2663,6 +2663,41 @@ TEST_F(DisplayList, StretchesCopiedOnSeveralThreadsAreThoseCopiedOnOne)
     EXPECT_FALSE(dlist_segments_same(one[3], one[4]));
 }
 
+namespace {
+
+// Records part k of a grid of parts, `across` by `down` apart: a run of 60
+// lines in a box of `w` by `h` (every fifth with a style where `styled`),
+// then its number as a scaled text of `size`.
+void record_grid_part(HDC dc, int k, double across, double down, double w, double h, double size, bool styled)
+{
+    const double x = 10.0 + across * (k % 40), y = 10.0 + down * (k / 40);
+    dlist_cut_run();
+    std::vector<PNT2D> ends;
+    for (int i = 0; i < 60; ++i) {
+        ends.push_back(PNT2D{x + i % 7, y + i % 11, styled && i % 5 == 0 ? 1 : 0});
+        ends.push_back(PNT2D{x + w - i % 3, y + h - i % 13, 0});
+    }
+    dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), ends.size() / 2);
+    dlist_add_scaledtext(dc, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), size, 0, 1);
+}
+
+
+// Gives copies again in a recording of their own: the list then holds the
+// records drawn.
+void expect_given_again_as_drawn(const std::vector<DLIST_SEGMENT>& copies, const std::vector<DLIST_NODE>& drawn)
+{
+    dlist_record(1);
+    for (const DLIST_SEGMENT& c : copies)
+        dlist_append_segment(c);
+    dlist_record(0);
+    const std::vector<DLIST_NODE> got = list_nodes();
+    ASSERT_EQ(got.size(), drawn.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
+}
+
+}  // namespace
+
 // A drawing that copies out every record it makes finds its room made
 // ahead once the list is long (more than a megabyte of records here): the
 // copy makes no block of its own, and its records are those drawn.
@@ -2672,18 +2707,9 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
     dlist_record(1);
     SelectObject(dc_, line_pen(CI_BLACK));
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    std::vector<PNT2D> ends;
     for (int k = 0; k < 800; ++k) {
-        const double x = 10.0 + 37 * (k % 40), y = 10.0 + 41 * (k / 40);
         const std::size_t first = dlist_nodes().size();
-        dlist_cut_run();
-        ends.clear();
-        for (int i = 0; i < 60; ++i) {
-            ends.push_back(PNT2D{x + i % 7, y + i % 11, i % 5 == 0 ? 1 : 0});
-            ends.push_back(PNT2D{x + 20 - i % 3, y + 25 - i % 13, 0});
-        }
-        dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), ends.size() / 2);
-        dlist_add_scaledtext(dc_, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), 8.0, 0, 1);
+        record_grid_part(dc_, k, 37, 41, 20, 25, 8.0, true);
         stretches.emplace_back(first, dlist_nodes().size());
     }
     dlist_copy_room_ahead();
@@ -2691,15 +2717,75 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAhead)
     const std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
     dlist_record(0);
     EXPECT_EQ(dlist_copy_blocks_made(), made);
+    expect_given_again_as_drawn(copies, drawn);
+}
 
-    dlist_record(1);
-    for (const DLIST_SEGMENT& s : copies)
-        dlist_append_segment(s);
-    dlist_record(0);
-    const std::vector<DLIST_NODE> got = list_nodes();
-    ASSERT_EQ(got.size(), drawn.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-        ASSERT_TRUE(same_node(got[i], drawn[i])) << "record " << i;
+// A drawing given room ahead for what it will record finds the room for
+// its copies made from that room at its start, before it records anything
+// (grown from the smaller room kept from a drawing before): the copy of
+// every record it makes takes no block of its own, and holds those drawn.
+TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAtTheDrawingsStart)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    const auto draw = [&](int parts, bool at_start) {
+        dlist_free();
+        dlist_record(1);
+        if (at_start) {
+            dlist_room_for(std::size_t(parts) * 60, std::size_t(parts));
+            dlist_copy_room_ahead();
+        }
+        const std::size_t made = dlist_copy_blocks_made();
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        for (int k = 0; k < parts; ++k) {
+            const std::size_t first = dlist_nodes().size();
+            record_grid_part(dc_, k, 37, 41, 20, 25, 8.0, false);
+            stretches.emplace_back(first, dlist_nodes().size());
+        }
+        if (!at_start)
+            dlist_copy_room_ahead();
+        const std::vector<DLIST_NODE> drawn = list_nodes();
+        std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
+        dlist_record(0);
+        EXPECT_EQ(dlist_copy_blocks_made(), made) << parts << " parts";
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        expect_given_again_as_drawn(copies, drawn);
+    };
+    // (The first drawing's room made at its end, from the list it holds.)
+    draw(800, false);
+    draw(2500, true);
+    draw(5000, true);
+}
+
+// A drawing that copies out every section into a room larger than the one
+// before, that room let go at its end: the next, smaller copy (the few
+// sections a change draws again, the large room still in use) takes the
+// room let go rather than making a block of its own, and holds what was
+// drawn.
+TEST_F(DisplayList, ASmallerCopyAfterALargerTakesTheRoomTheLargerLetGo)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    const auto draw = [&](int parts) {
+        dlist_free();
+        dlist_record(1);
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        for (int k = 0; k < parts; ++k) {
+            const std::size_t first = dlist_nodes().size();
+            record_grid_part(dc_, k, 37, 41, 20, 25, 8.0, false);
+            stretches.emplace_back(first, dlist_nodes().size());
+        }
+        dlist_copy_room_ahead();
+        std::pair<std::vector<DLIST_NODE>, std::vector<DLIST_SEGMENT>> drawn{list_nodes(),
+                                                                            dlist_copy_segments(stretches)};
+        dlist_record(0);
+        return drawn;
+    };
+    auto before = draw(1500);
+    const auto larger = draw(3000);
+    before = {};
+    const std::size_t made = dlist_copy_blocks_made();
+    const auto [nodes, copies] = draw(700);
+    EXPECT_EQ(dlist_copy_blocks_made(), made);
+    expect_given_again_as_drawn(copies, nodes);
 }
 
 // A recording from nothing given room ahead for as many records as it
@@ -2714,18 +2800,8 @@ TEST_F(DisplayList, ARecordingGivenRoomAheadHoldsWhatItWasGivenWithoutGrowing)
         if (ahead)
             dlist_room_for(60000, 1000);
         const std::size_t grown = dlist_rooms_grown();
-        std::vector<PNT2D> ends;
-        for (int k = 0; k < 1000; ++k) {
-            const double x = 10.0 + 23 * (k % 40), y = 10.0 + 29 * (k / 40);
-            dlist_cut_run();
-            ends.clear();
-            for (int i = 0; i < 60; ++i) {
-                ends.push_back(PNT2D{x + i % 7, y + i % 11, 0});
-                ends.push_back(PNT2D{x + 15 - i % 3, y + 20 - i % 13, 0});
-            }
-            dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), ends.size() / 2);
-            dlist_add_scaledtext(dc_, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), 6.0, 0, 1);
-        }
+        for (int k = 0; k < 1000; ++k)
+            record_grid_part(dc_, k, 23, 29, 15, 20, 6.0, false);
         dlist_record(0);
         return std::make_pair(dlist_rooms_grown() - grown, list_nodes());
     };
