@@ -50,6 +50,7 @@
 #include "model/units.h"
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
+#include "platform/gdi/textink.h"
 
 namespace {
 
@@ -1754,6 +1755,9 @@ struct LaidAhead {
     std::vector<std::function<void()>> messages;
     // The places of the node's plane labels, when worked out with the layout.
     bool place_labels = false, labels_placed = false;
+    // Whether the inks of the labels placed are made with them, and those made.
+    bool label_inks = false;
+    std::vector<std::shared_ptr<const gdi::TextInk>> inks;
     PLANE_LABEL_PLACES label_places;
 };
 
@@ -1811,8 +1815,11 @@ void lay_ahead(LaidAhead& job)
     sum_laid_areas(*job.node, job.laid);
     // The plane labels drawn after the layout are placed on the node as
     // the layout leaves it.
-    if (job.place_labels)
+    if (job.place_labels) {
         job.labels_placed = work_out_plane_label_places(*job.node, job.label_places);
+        if (job.labels_placed && job.label_inks)
+            job.inks = make_plane_label_inks(*job.node, job.label_places);
+    }
 }
 
 // Whether the node may be laid ahead (on any thread): a roof section's
@@ -1948,6 +1955,8 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
         ahead.label_places.stamp = ahead.stamp;
         ahead.label_places.changes = ahead.changes;
         keep_plane_label_places(*ahead.node, std::move(ahead.label_places));
+        // Their inks for the labels' drawing next.
+        gdi_keep_text_inks_ahead(ahead.inks);
     }
     ++g_laid_ahead_taken;
     return true;
@@ -1965,7 +1974,7 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
 }
 
 PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op,
-                                                 bool place_labels)
+                                                 bool place_labels, bool label_inks)
 {
     forget_panels_laid_ahead();
     PANELS_LAID_AHEAD_SIZE size;
@@ -1988,6 +1997,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         get_material_color(job.inf, job.colour);
         job.op = op;
         job.place_labels = place_labels;
+        job.label_inks = label_inks;
         // Laying the node changes it; the slot's kept drawing is let go,
         // whatever laying gives.
         job.node = &coverage_node_to_change(*to_lay[i]);
@@ -2104,6 +2114,7 @@ void forget_panels_laid_ahead()
     end_laying_panels_ahead();
     g_laid_ahead.clear();
     g_laid_ahead_jobs.clear();
+    gdi_forget_text_inks_ahead();
 }
 
 void forget_panel_strips()
