@@ -941,10 +941,19 @@ std::shared_ptr<const TextInk> gdi_make_text_ink(const LOGFONTA& lf, UINT align,
 {
     if (!text || length <= 0)
         return nullptr;
-    // A font of the thread's own, as CreateFontIndirectA keeps it.
-    Font font;
-    font.lf = lf;
-    font.lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    // A font of the thread's own, as CreateFontIndirectA keeps it: kept
+    // while the texts come in it (its face found once, not looked up among
+    // the engine's, which every thread shares, for each text).
+    thread_local Font font;
+    thread_local std::uint64_t made_under = 0;
+    LOGFONTA kept = lf;
+    kept.lfFaceName[LF_FACESIZE - 1] = 0;
+    if (std::memcmp(&font.lf, &kept, sizeof kept) != 0 || made_under != engine_serial()) {
+        font.lf = kept;
+        made_under = engine_serial();
+        font.face.reset();
+        font.face_engine = nullptr;
+    }
     return text_ink(font, align, text, length);
 }
 

@@ -258,6 +258,18 @@ TEST_F(TextInk, InksMadeAheadOnOtherThreadsAreTakenForTheirOwnFontAlignmentAndTe
             for (std::thread& t : threads)
                 t.join();
         }
+        // Made on this thread too, once under each engine in turn (a thread
+        // keeps its font from one ink to the next).
+        {
+            HFONT font = CreateFontIndirectA(&lfs[3]);
+            const auto here = gdi_make_text_ink(lfs[3], cases[3].align, cases[3].text,
+                                                static_cast<int>(std::strlen(cases[3].text)));
+            ASSERT_TRUE(here) << what;
+            const UINT old_align = SetTextAlign(dc_, cases[3].align);
+            expect_same(font, here, 70, 60, cases[3].text, what + ", on this thread");
+            SetTextAlign(dc_, old_align);
+            DeleteObject(font);
+        }
         std::vector<std::shared_ptr<const gdi::TextInk>> given = made;
         gdi_keep_text_inks_ahead(given);
         EXPECT_TRUE(given.empty()) << what;
