@@ -1253,11 +1253,12 @@ TEST_F(PlanKeptTest, LengthsLaidAheadOnKeptHelpersFollowTheSettingsOfEachDrawing
     set_panel_layout_threads(0);
 }
 
-// The plane labels of the layouts laid ahead are written in inks made with
-// their places on the helpers, from a cold start (no ink kept, no font
-// made): the estimate drawn at two views (the labels' fonts differ)
-// records and shows what laying each in turn on the program's own thread
-// does, which makes every ink itself.
+// The plane labels of the layouts laid ahead are written in inks the
+// helpers made once every layout was taken (those the drawing has not come
+// to yet), from a cold start (no ink kept, no font made): the estimate
+// drawn at three views (the labels' fonts differ) records and shows what
+// laying each in turn on the program's own thread does, which makes every
+// ink itself.
 TEST_F(PlanKeptTest, PlaneLabelsInInksMadeAheadAreThoseMadeInTurn)
 {
     std::size_t inks_taken = 0;
@@ -1265,7 +1266,7 @@ TEST_F(PlanKeptTest, PlaneLabelsInInksMadeAheadAreThoseMadeInTurn)
         set_panel_layout_threads(threads);
         const std::size_t inks = gdi_text_inks_ahead_taken();
         std::string out;
-        for (const double zoom : {1.0, 2.5}) {
+        for (const double zoom : {1.0, 2.5, 0.6}) {
             whole_view(zoom);
             dlist_free();
             forget_kept_plan_records();
@@ -1282,7 +1283,7 @@ TEST_F(PlanKeptTest, PlaneLabelsInInksMadeAheadAreThoseMadeInTurn)
     EXPECT_EQ(inks_taken, 0u);
     for (int threads : {2, 8}) {
         EXPECT_TRUE(run(threads) == one) << threads << " threads";
-        EXPECT_GT(inks_taken, 2u * 36u) << threads << " threads";
+        EXPECT_GT(inks_taken, 0u) << threads << " threads";
     }
     set_panel_layout_threads(0);
     whole_view();
