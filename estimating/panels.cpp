@@ -1755,9 +1755,6 @@ struct LaidAhead {
     std::vector<std::function<void()>> messages;
     // The places of the node's plane labels, when worked out with the layout.
     bool place_labels = false, labels_placed = false;
-    // Whether the inks of the labels placed are made for the drawing (by
-    // the helpers, once every layout is taken: see make_inks_if_free).
-    bool label_inks = false;
     PLANE_LABEL_PLACES label_places;
 };
 
@@ -1823,9 +1820,8 @@ void lay_ahead(LaidAhead& job)
     sum_laid_areas(*job.node, job.laid);
     // The plane labels drawn after the layout are placed on the node as
     // the layout leaves it.
-    if (job.place_labels) {
+    if (job.place_labels)
         job.labels_placed = work_out_plane_label_places(*job.node, job.label_places);
-    }
 }
 
 // Whether the node may be laid ahead (on any thread): a roof section's
@@ -2043,7 +2039,6 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         get_material_color(job.inf, job.colour);
         job.op = op;
         job.place_labels = place_labels;
-        job.label_inks = label_inks;
         // Laying the node changes it; the slot's kept drawing is let go,
         // whatever laying gives.
         job.node = &coverage_node_to_change(*to_lay[i]);

@@ -654,10 +654,6 @@ int ltr_printer(const LTR_LABEL& l, double width, double height, int fit_count)
     return 1;
 }
 
-}  // namespace
-
-namespace {
-
 // The room print_ltr writes a label of n characters in (world units) and
 // the count of characters it is fitted to.
 struct LabelRoom {
