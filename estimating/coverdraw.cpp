@@ -58,6 +58,7 @@
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
+#include "platform/gdi/textink.h"
 #include "platform/hugepages.h"
 #include "platform/paths.h"
 #include "platform/user.h"
@@ -170,8 +171,9 @@ const char* slope_text(double shown)
     return text;
 }
 
-void label_at(HDC dc, const char* text, double x, double y, double width_ft, double height_ft, double angle,
-              int fit)
+// The label of a text centred on (x, y) in model feet.
+LTR_LABEL label_of(HDC dc, const char* text, double x, double y, double width_ft, double height_ft, double angle,
+                   int fit)
 {
     const PNT2D p = to_plan(x, y);
     LTR_LABEL label;
@@ -184,7 +186,13 @@ void label_at(HDC dc, const char* text, double x, double y, double width_ft, dou
     label.y = p.y;
     label.fit = fit;
     label.align = 4;
-    print_ltr(label);
+    return label;
+}
+
+void label_at(HDC dc, const char* text, double x, double y, double width_ft, double height_ft, double angle,
+              int fit)
+{
+    print_ltr(label_of(dc, text, x, y, width_ft, height_ft, angle, fit));
 }
 
 // The slope arrow of a plane and the place of its text, in model feet, as
@@ -709,6 +717,23 @@ bool work_out_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES& o
         place_plane_label(plane, n, h, out.places.emplace_back());
     }
     return true;
+}
+
+std::vector<std::shared_ptr<const gdi::TextInk>> make_plane_label_inks(const V3D_SECTLIST& node,
+                                                                       const PLANE_LABEL_PLACES& places)
+{
+    // As draw_plane_labels writes them from the places kept.
+    std::vector<std::shared_ptr<const gdi::TextInk>> inks;
+    inks.reserve(places.places.size());
+    char text[64];
+    for (const PlaceOfLabel& place : places.places) {
+        if (!place.placed)
+            continue;
+        const std::size_t length = plane_label_text(text, node.name, place.group);
+        inks.push_back(make_screen_label_ink(
+            label_of(nullptr, text, place.x, place.y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0)));
+    }
+    return inks;
 }
 
 void keep_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES&& places)
@@ -2173,7 +2198,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 ahead.push_back(node);
         });
-        layouts = begin_laying_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing);
+        layouts = begin_laying_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing, screen());
         laying_ahead = !records.may_give();
         if (!laying_ahead) {
             end_laying_panels_ahead();

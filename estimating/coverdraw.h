@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/secinfo.h"
 #include "estimating/sectlist.h"
 #include "model/sections.h"
+#include "platform/gdi/textink.h"
 #include "platform/win32.h"
 
 // COVERAGE_MODE (planview/draw/drawoptions.h): what each covered section shows.
@@ -91,6 +93,11 @@ struct PLANE_LABEL_PLACES {
 // (nothing worked out) for a node whose labels read the store (a level
 // plane takes its direction from the section) or may show a message.
 bool work_out_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES& out);
+// The inks the screen writes the labels placed with, made on any thread
+// for the drawing that writes them next under the active window and
+// settings to take (see gdi_keep_text_inks_ahead).
+std::vector<std::shared_ptr<const gdi::TextInk>> make_plane_label_inks(const V3D_SECTLIST& node,
+                                                                       const PLANE_LABEL_PLACES& places);
 // Keeps places worked out elsewhere for the node's next drawing.
 void keep_plane_label_places(const V3D_SECTLIST& node, PLANE_LABEL_PLACES&& places);
 // The section's name (and material line) for pass 0 (dimmed) or 1.

@@ -50,6 +50,7 @@
 #include "model/units.h"
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
+#include "platform/gdi/textink.h"
 
 namespace {
 
@@ -1767,6 +1768,14 @@ std::vector<LaidAhead> g_laid_ahead_jobs;
 std::unordered_map<LayoutSlot, std::size_t, LayoutSlotHash> g_laid_ahead;
 enum : int { AHEAD_FREE, AHEAD_TAKEN, AHEAD_LAID };
 std::unique_ptr<std::atomic<int>[]> g_ahead_state;
+// The inks of each job's plane labels, made by a helper once every layout
+// was taken and before the drawing comes to the job: while the job's inks
+// are free, a helper may take them, else the drawing passes them over (and
+// makes its own); the drawing waits for inks taken, and only their taker
+// touches them till they are made.
+enum : int { INKS_FREE, INKS_TAKEN, INKS_MADE, INKS_PASSED };
+std::unique_ptr<std::atomic<int>[]> g_inks_state;
+std::vector<std::vector<std::shared_ptr<const gdi::TextInk>>> g_ahead_inks;
 std::optional<KeptJobs> g_laying_ahead;  // the helpers' round, while open
 int g_ahead_op = 0;
 std::size_t g_ahead_free = 0;  // (see finish_laid_ahead)
@@ -1879,6 +1888,46 @@ void lay_ahead_if_free(LaidAhead* jobs, std::atomic<int>* states, std::size_t at
     states[at].notify_all();
 }
 
+// Makes the inks of the plane labels of the job at `at` unless they were
+// taken (by another helper) or passed over (by the drawing); none where its
+// layout is not laid yet.
+void make_inks_if_free(const LaidAhead* jobs, const std::atomic<int>* states, std::atomic<int>* inks,
+                       std::vector<std::shared_ptr<const gdi::TextInk>>* made, std::size_t at)
+{
+    int free = INKS_FREE;
+    if (!inks[at].compare_exchange_strong(free, INKS_TAKEN, std::memory_order_acquire))
+        return;
+    int result = INKS_PASSED;
+    const LaidAhead& job = jobs[at];
+    if (states[at].load(std::memory_order_acquire) == AHEAD_LAID && job.labels_placed) {
+        made[at] = make_plane_label_inks(*job.node, job.label_places);
+        result = INKS_MADE;
+    }
+    inks[at].store(result, std::memory_order_release);
+    inks[at].notify_all();
+}
+
+// The inks of the job at `at` given to the drawing when a helper made them
+// (waiting for one making them), else passed over for good.
+void take_inks(std::size_t at)
+{
+    if (!g_inks_state)
+        return;
+    std::atomic<int>& state = g_inks_state[at];
+    for (int now = state.load(std::memory_order_acquire);; now = state.load(std::memory_order_acquire)) {
+        if (now == INKS_TAKEN) {
+            state.wait(now, std::memory_order_acquire);
+        } else if (now == INKS_FREE) {
+            if (state.compare_exchange_strong(now, INKS_PASSED, std::memory_order_acquire))
+                return;
+        } else {
+            if (now == INKS_MADE)
+                gdi_keep_text_inks_ahead(g_ahead_inks[at]);
+            return;
+        }
+    }
+}
+
 // The job at `at` laid: by this thread when nobody took it yet, else by
 // the helper that took it. Meanwhile this thread lays the free jobs after
 // it (the drawing takes them next), rather than wait idle for a helper
@@ -1914,6 +1963,8 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     if (found == g_laid_ahead.end())
         return false;
     finish_laid_ahead(found->second);
+    // (Before the job is touched: a helper may be making its inks.)
+    take_inks(found->second);
     LaidAhead ahead = std::move(g_laid_ahead_jobs[found->second]);
     g_laid_ahead.erase(found);
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
@@ -1945,7 +1996,7 @@ void lay_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op, boo
 }
 
 PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op,
-                                                 bool place_labels)
+                                                 bool place_labels, bool label_inks)
 {
     forget_panels_laid_ahead();
     PANELS_LAID_AHEAD_SIZE size;
@@ -1987,9 +2038,20 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_ahead_free = 0;
     const std::size_t count = g_laid_ahead_jobs.size();
     const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
-    g_laying_ahead.emplace(count, threads,
-                           [jobs = g_laid_ahead_jobs.data(), states = g_ahead_state.get()](std::size_t at) {
-                               lay_ahead_if_free(jobs, states, at);
+    // The labels' inks come after every layout, in the same order: jobs
+    // count..2 count - 1 (the drawing meanwhile takes the layouts).
+    const bool inks = place_labels && label_inks;
+    if (inks) {
+        g_inks_state = std::make_unique<std::atomic<int>[]>(count);
+        g_ahead_inks.assign(count, {});
+    }
+    g_laying_ahead.emplace(inks ? 2 * count : count, threads,
+                           [jobs = g_laid_ahead_jobs.data(), states = g_ahead_state.get(),
+                            inks_state = g_inks_state.get(), made = g_ahead_inks.data(), count](std::size_t at) {
+                               if (at < count)
+                                   lay_ahead_if_free(jobs, states, at);
+                               else
+                                   make_inks_if_free(jobs, states, inks_state, made, at - count);
                            });
     return size;
 }
@@ -1998,9 +2060,18 @@ void end_laying_panels_ahead()
 {
     if (!g_laying_ahead)
         return;
+    // The inks not taken yet are not made: the jobs left to this thread
+    // would make them here.
+    if (g_inks_state)
+        for (std::size_t i = 0; i < g_laid_ahead_jobs.size(); ++i) {
+            int free = INKS_FREE;
+            g_inks_state[i].compare_exchange_strong(free, INKS_PASSED, std::memory_order_relaxed);
+        }
     g_laying_ahead->end();
     g_laying_ahead.reset();
     g_ahead_state.reset();
+    g_inks_state.reset();
+    g_ahead_inks.clear();
 }
 
 bool panels_laying_ahead(const V3D_SECTLIST& node)
@@ -2100,6 +2171,7 @@ void forget_panels_laid_ahead()
     end_laying_panels_ahead();
     g_laid_ahead.clear();
     g_laid_ahead_jobs.clear();
+    gdi_forget_text_inks_ahead();
 }
 
 void forget_panel_strips()

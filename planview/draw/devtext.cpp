@@ -504,10 +504,13 @@ private:
     bool set_rop_ = false, set_bk_ = false, set_align_ = false;
 };
 
+// The height of a screen label's scaled text, as the display list records it.
+double screen_label_height(double width, double height, int fit_count) { return std::min(height, width / fit_count); }
+
 int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
 {
     const PNT2D anchor{l.x, l.y, 0};
-    double c = std::min(height, width / fit_count);
+    double c = screen_label_height(width, height, fit_count);
     int esc = tenths(l.angle);
     dlist_add_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL);
     // Unpainted, nothing is left to do: the label's state is put back as
@@ -651,17 +654,39 @@ int ltr_printer(const LTR_LABEL& l, double width, double height, int fit_count)
     return 1;
 }
 
+// The room print_ltr writes a label of n characters in (world units) and
+// the count of characters it is fitted to.
+struct LabelRoom {
+    double width = 0.0, height = 0.0;
+    int fit_count = 0;
+};
+
+LabelRoom label_room(const LTR_LABEL& label, int n)
+{
+    const double u = world_units_per_foot();
+    return LabelRoom{label.width * u * 0.9, label.height * u * 0.9, label.fit ? std::max(n, 6) : n};
+}
+
 }  // namespace
+
+std::shared_ptr<const gdi::TextInk> make_screen_label_ink(const LTR_LABEL& label)
+{
+    const int n = text_length(label.text);
+    if (n == 0)
+        return nullptr;
+    const LabelRoom room = label_room(label, n);
+    LOGFONTA lf;
+    dlist_scaledtext_logfont(screen_label_height(room.width, room.height, room.fit_count), tenths(label.angle),
+                             DLIST_TEXT_LABEL, lf);
+    return gdi_make_text_ink(lf, TA_LEFT | TA_BOTTOM, label.text, n);
+}
 
 int print_ltr(LTR_LABEL label)
 {
     int n = text_length(label.text);
     if (n == 0)
         return 0;
-    double u = world_units_per_foot();
-    double width = label.width * u * 0.9;
-    double height = label.height * u * 0.9;
-    int fit_count = label.fit ? std::max(n, 6) : n;
+    const auto [width, height, fit_count] = label_room(label, n);
     switch (outdev_kind()) {
     case OUTDEV_SCREEN: return ltr_screen(label, width, height, fit_count);
     case OUTDEV_HPGL: return measure_only() ? 0 : ltr_hpgl(label, width, height, n);

@@ -3,8 +3,10 @@
 // printer texts of notes, dimensions and lists, the preview images of note
 // and dimension texts, and print_ltr, the one routine that writes a
 // scaled, rotated and aligned label on any device.
+#include <memory>
 #include <string>
 
+#include "platform/gdi/textink.h"
 #include "platform/win32.h"
 
 // A label on a plot device at a point: HPGL "DI1,0;" "SR..;" and the text
@@ -58,3 +60,7 @@ struct LTR_LABEL {
 // Writes the label on the current output device; 0 for an empty text (and
 // for the plot devices under the measure-only flag), else 1.
 int print_ltr(LTR_LABEL label);
+// The ink print_ltr writes the label with on the screen where the display
+// list records it (its text scaled under the active window and settings),
+// made on any thread (gdi_make_text_ink); null for an empty text.
+std::shared_ptr<const gdi::TextInk> make_screen_label_ink(const LTR_LABEL& label);

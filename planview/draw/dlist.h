@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geometry/plangeom.h"
+#include "platform/gdi.h"
 #include "platform/win32.h"
 
 enum DLIST_KIND : std::int32_t {
@@ -142,6 +143,11 @@ struct DLIST_TEXT_CELL {
     int height = 1, width = 1;
 };
 DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersize);
+// The logical font a scaled text of that height, angle (tenths of a
+// degree) and rule is written in under the active window and settings (its
+// cell, which it gives, as dlist_scaledtext_cell gives it at the largest
+// letter size set). It reads no state of the display list.
+DLIST_TEXT_CELL dlist_scaledtext_logfont(double height, int angle, int rule, LOGFONTA& lf);
 // The world point a scaled text is written from (its left bottom corner) in
 // the font selected in hdc, its anchor placed as a label's alignment code
 // says (row = align / 3: top, middle, bottom; column = align % 3: left,

@@ -740,6 +740,16 @@ DLIST_TEXT_CELL dlist_scaledtext_cell(double height, int rule, int max_lettersiz
     return cell;
 }
 
+DLIST_TEXT_CELL dlist_scaledtext_logfont(double height, int angle, int rule, LOGFONTA& lf)
+{
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(height, rule, program_settings().max_lettersize);
+    init_logfont(lf);
+    lf.lfHeight = cell.height;
+    lf.lfWidth = cell.width;
+    lf.lfEscapement = lf.lfOrientation = angle;
+    return cell;
+}
+
 PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, int length, int angle, int align)
 {
     SIZE ext{0, 0};

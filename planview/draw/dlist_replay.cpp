@@ -157,14 +157,10 @@ void replay_text(HDC hdc, const FIGURE& n)
 // the cell `cell` gives.
 HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
 {
-    const DLIST_TEXT_CELL c = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    LOGFONTA lf;
+    const DLIST_TEXT_CELL c = dlist_scaledtext_logfont(n.height, n.angle, n.centred, lf);
     if (cell)
         *cell = c;
-    LOGFONTA lf;
-    init_logfont(lf);
-    lf.lfHeight = c.height;
-    lf.lfWidth = c.width;
-    lf.lfEscapement = lf.lfOrientation = n.angle;
     return state().fonts.font(lf);
 }
 

@@ -112,14 +112,17 @@ void turn(long esc, double& cs, double& sn)
         bool known = false;
         double cs = 1, sn = 0;
     };
-    static std::vector<Turn> turns(3600);
-    Turn& t = turns[static_cast<std::size_t>(esc)];
-    if (!t.known) {
-        double a = esc / 10.0 * std::numbers::pi / 180.0;
-        t.cs = std::cos(a);
-        t.sn = std::sin(a);
-        t.known = true;
-    }
+    // (Worked out all at once, the first time: inks are made on helper
+    // threads too.)
+    static const std::vector<Turn> turns = [] {
+        std::vector<Turn> all(3600);
+        for (std::size_t e = 0; e < all.size(); ++e) {
+            const double a = static_cast<double>(e) / 10.0 * std::numbers::pi / 180.0;
+            all[e] = Turn{true, std::cos(a), std::sin(a)};
+        }
+        return all;
+    }();
+    const Turn& t = turns[static_cast<std::size_t>(esc)];
     cs = t.cs;
     sn = t.sn;
 }
@@ -883,6 +886,44 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
     return text_ink(font_of(*dc), dc->state.text_align, text, length);
 }
 
+namespace {
+
+// The inks made ahead and not taken yet (a few: those of the texts
+// written next), and the count of those taken.
+struct InksAhead {
+    std::vector<std::shared_ptr<const TextInk>> inks;
+    std::size_t taken = 0;
+};
+
+InksAhead& inks_ahead()
+{
+    static InksAhead kept;
+    return kept;
+}
+
+// The ink made ahead for the text in the font and alignment, taken out of
+// the inks waiting; null when none was (or it was made under another engine).
+std::shared_ptr<const TextInk> take_ink_ahead(const Font& font, UINT align, LPCSTR text, int length)
+{
+    InksAhead& ahead = inks_ahead();
+    const std::string_view wanted(text, static_cast<std::size_t>(length));
+    for (std::size_t i = 0; i < ahead.inks.size(); ++i) {
+        const TextInk& ink = *ahead.inks[i];
+        if (ink.align != align || ink.text != wanted || std::memcmp(&ink.lf, &font.lf, sizeof ink.lf) != 0)
+            continue;
+        std::shared_ptr<const TextInk> found = std::move(ahead.inks[i]);
+        ahead.inks[i] = std::move(ahead.inks.back());
+        ahead.inks.pop_back();
+        if (found->engine != engine_serial())
+            return nullptr;
+        ++ahead.taken;
+        return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<const TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT align, LPCSTR text, int length)
 {
     Dc* dc = find_dc(hdc);
@@ -890,8 +931,45 @@ std::shared_ptr<const TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT align, 
         return nullptr;
     // (A handle that is no font would not be selected: the DC's own.)
     const Font* f = find_ptr<Font>(font);
-    return text_ink(f ? *f : font_of(*dc), align, text, length);
+    const Font& in = f ? *f : font_of(*dc);
+    if (std::shared_ptr<const TextInk> ink = take_ink_ahead(in, align, text, length))
+        return ink;
+    return text_ink(in, align, text, length);
 }
+
+std::shared_ptr<const TextInk> gdi_make_text_ink(const LOGFONTA& lf, UINT align, LPCSTR text, int length)
+{
+    if (!text || length <= 0)
+        return nullptr;
+    // A font of the thread's own, as CreateFontIndirectA keeps it: kept
+    // while the texts come in it (its face found once, not looked up among
+    // the engine's, which every thread shares, for each text).
+    thread_local Font font;
+    thread_local std::uint64_t made_under = 0;
+    LOGFONTA kept = lf;
+    kept.lfFaceName[LF_FACESIZE - 1] = 0;
+    if (std::memcmp(&font.lf, &kept, sizeof kept) != 0 || made_under != engine_serial()) {
+        font.lf = kept;
+        made_under = engine_serial();
+        font.face.reset();
+        font.face_engine = nullptr;
+    }
+    return text_ink(font, align, text, length);
+}
+
+void gdi_keep_text_inks_ahead(std::vector<std::shared_ptr<const TextInk>>& inks)
+{
+    std::vector<std::shared_ptr<const TextInk>>& kept = inks_ahead().inks;
+    kept.clear();
+    for (std::shared_ptr<const TextInk>& ink : inks)
+        if (ink)
+            kept.push_back(std::move(ink));
+    inks.clear();
+}
+
+void gdi_forget_text_inks_ahead() { inks_ahead().inks.clear(); }
+
+std::size_t gdi_text_inks_ahead_taken() { return inks_ahead().taken; }
 
 namespace {
 

@@ -3,8 +3,11 @@
 // its escapement once, then written at any point without choosing the font,
 // laying the text out or turning it again. A plan writes the same few
 // labels thousands of times a redraw.
+#include <cstddef>
 #include <memory>
+#include <vector>
 
+#include "platform/gdi.h"
 #include "platform/win32.h"
 
 namespace gdi {
@@ -19,6 +22,20 @@ std::shared_ptr<const gdi::TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int lengt
 // gdi_text_ink and the font and alignment put back after it, without the
 // calls: the DC is not changed.
 std::shared_ptr<const gdi::TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT align, LPCSTR text, int length);
+// The ink gdi_text_ink_in gives for a font made of `lf` (as
+// CreateFontIndirectA keeps it), made on any thread without a DC or a
+// font handle: the same ink.
+std::shared_ptr<const gdi::TextInk> gdi_make_text_ink(const LOGFONTA& lf, UINT align, LPCSTR text, int length);
+// Inks made ahead (gdi_make_text_ink, on any thread) of the texts written
+// next, given to the thread that writes them: gdi_text_ink_in takes the one
+// made in its font, alignment and text, under the font engine in use,
+// instead of making it (each is taken once). The inks are moved out of
+// `inks`, in place of those given before and not taken.
+// gdi_forget_text_inks_ahead lets go of those not taken;
+// gdi_text_inks_ahead_taken counts those taken.
+void gdi_keep_text_inks_ahead(std::vector<std::shared_ptr<const gdi::TextInk>>& inks);
+void gdi_forget_text_inks_ahead();
+std::size_t gdi_text_inks_ahead_taken();
 // Writes the ink's text at (x, y) as TextOutA(hdc, x, y, ...) would with the
 // ink's font selected, in the DC's text colour: the same pixels. A DC whose
 // modes call for more than the kept ink (another alignment, an opaque

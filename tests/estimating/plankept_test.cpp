@@ -34,6 +34,7 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "model/units.h"
+#include "platform/gdi/textink.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/generated_project.h"
 #include "tests/planview/draw/draw_fixture.h"
@@ -1250,6 +1251,42 @@ TEST_F(PlanKeptTest, LengthsLaidAheadOnKeptHelpersFollowTheSettingsOfEachDrawing
         EXPECT_GE(laid_ahead, 20u * one.size()) << threads << " threads";
     }
     set_panel_layout_threads(0);
+}
+
+// The plane labels of the layouts laid ahead are written in inks the
+// helpers made once every layout was taken (those the drawing has not come
+// to yet), from a cold start (no ink kept, no font made): the estimate
+// drawn at three views (the labels' fonts differ) records and shows what
+// laying each in turn on the program's own thread does, which makes every
+// ink itself.
+TEST_F(PlanKeptTest, PlaneLabelsInInksMadeAheadAreThoseMadeInTurn)
+{
+    std::size_t inks_taken = 0;
+    auto run = [&](int threads) {
+        set_panel_layout_threads(threads);
+        const std::size_t inks = gdi_text_inks_ahead_taken();
+        std::string out;
+        for (const double zoom : {1.0, 2.5, 0.6}) {
+            whole_view(zoom);
+            dlist_free();
+            forget_kept_plan_records();
+            rebuild_with_two_faulty_layouts();
+            const HeldMessages messages;
+            const Picture p = full_redraw();
+            out += p.records;
+            out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
+        }
+        inks_taken = gdi_text_inks_ahead_taken() - inks;
+        return out;
+    };
+    const std::string one = run(1);
+    EXPECT_EQ(inks_taken, 0u);
+    for (int threads : {2, 8}) {
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+        EXPECT_GT(inks_taken, 0u) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
+    whole_view();
 }
 
 }  // namespace

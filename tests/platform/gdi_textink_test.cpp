@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -212,6 +214,96 @@ TEST_F(TextInk, AnInkOutlivesItsFontAndTheFacesOpenedSince)
         DeleteObject(again);
     }
     EXPECT_EQ(inked_, 2);
+}
+
+// Inks made ahead on several threads at once, under either engine, for
+// fonts at several sizes and angles: given to the thread that writes them,
+// gdi_text_ink_in takes each for its own font, alignment and text only
+// (once), and it writes what TextOutA writes in the font; a text asked for
+// in another font, alignment or text makes its own. An ink made under
+// another engine is not taken.
+TEST_F(TextInk, InksMadeAheadOnOtherThreadsAreTakenForTheirOwnFontAlignmentAndText)
+{
+    const struct {
+        const char* text;
+        int height, width, angle;
+        UINT align;
+    } cases[] = {{"S12(3)", 14, 8, 0, TA_LEFT | TA_BOTTOM},    {"S12(4)", 14, 8, 0, TA_LEFT | TA_BOTTOM},
+                 {"12'6\"", 11, 6, 900, TA_LEFT | TA_BOTTOM}, {"Wg|_ 7", 17, 10, 1234, TA_LEFT | TA_BOTTOM},
+                 {"S12(3)", 14, 8, 0, TA_CENTER | TA_BASELINE}, {"S12(3)", 15, 9, 0, TA_LEFT | TA_BOTTOM}};
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, RGB(20, 120, 40));
+    for (const auto engine : {gdi::FontEngineKind::Builtin, gdi::FontEngineKind::FreeType}) {
+        gdi::set_font_engine(engine);
+        const std::string what = engine == gdi::FontEngineKind::Builtin ? "builtin" : "freetype";
+        std::vector<LOGFONTA> lfs;
+        for (const auto& c : cases) {
+            LOGFONTA lf{};
+            lf.lfHeight = c.height;
+            lf.lfWidth = c.width;
+            lf.lfEscapement = lf.lfOrientation = c.angle;
+            lf.lfWeight = FW_NORMAL;
+            std::strcpy(lf.lfFaceName, "Courier New");
+            lfs.push_back(lf);
+        }
+        // Each case made on a thread of its own, all at once.
+        std::vector<std::shared_ptr<const gdi::TextInk>> made(std::size(cases));
+        {
+            std::vector<std::thread> threads;
+            for (std::size_t i = 0; i < std::size(cases); ++i)
+                threads.emplace_back([&, i] {
+                    made[i] = gdi_make_text_ink(lfs[i], cases[i].align, cases[i].text,
+                                                static_cast<int>(std::strlen(cases[i].text)));
+                });
+            for (std::thread& t : threads)
+                t.join();
+        }
+        // Made on this thread too, once under each engine in turn (a thread
+        // keeps its font from one ink to the next).
+        {
+            HFONT font = CreateFontIndirectA(&lfs[3]);
+            const auto here = gdi_make_text_ink(lfs[3], cases[3].align, cases[3].text,
+                                                static_cast<int>(std::strlen(cases[3].text)));
+            ASSERT_TRUE(here) << what;
+            const UINT old_align = SetTextAlign(dc_, cases[3].align);
+            expect_same(font, here, 70, 60, cases[3].text, what + ", on this thread");
+            SetTextAlign(dc_, old_align);
+            DeleteObject(font);
+        }
+        std::vector<std::shared_ptr<const gdi::TextInk>> given = made;
+        gdi_keep_text_inks_ahead(given);
+        EXPECT_TRUE(given.empty()) << what;
+        const std::size_t taken = gdi_text_inks_ahead_taken();
+        // Asked for in turn from the last: each case takes its own.
+        for (std::size_t i = std::size(cases); i-- > 0;) {
+            const std::string text = cases[i].text;
+            HFONT font = CreateFontIndirectA(&lfs[i]);
+            const auto ink = gdi_text_ink_in(dc_, font, cases[i].align, text.data(), static_cast<int>(text.size()));
+            EXPECT_EQ(ink, made[i]) << what << ", " << i;
+            ASSERT_TRUE(ink) << what << ", " << i;
+            const UINT old_align = SetTextAlign(dc_, cases[i].align);
+            expect_same(font, ink, 70, 60, text, what + ", " + text);
+            SetTextAlign(dc_, old_align);
+            // Taken once: asked for again, it is made again.
+            const auto again = gdi_text_ink_in(dc_, font, cases[i].align, text.data(), static_cast<int>(text.size()));
+            EXPECT_NE(again, made[i]) << what << ", " << i;
+            DeleteObject(font);
+        }
+        EXPECT_EQ(gdi_text_inks_ahead_taken() - taken, std::size(cases)) << what;
+        // Made under the other engine, or let go: not taken.
+        given = made;
+        gdi_keep_text_inks_ahead(given);
+        gdi::set_font_engine(engine == gdi::FontEngineKind::Builtin ? gdi::FontEngineKind::FreeType
+                                                                     : gdi::FontEngineKind::Builtin);
+        HFONT font = CreateFontIndirectA(&lfs[0]);
+        EXPECT_NE(gdi_text_ink_in(dc_, font, cases[0].align, cases[0].text, 6), made[0]) << what;
+        gdi::set_font_engine(engine);
+        gdi_forget_text_inks_ahead();
+        EXPECT_NE(gdi_text_ink_in(dc_, font, cases[1].align, cases[1].text, 6), made[1]) << what;
+        DeleteObject(font);
+        EXPECT_EQ(gdi_text_inks_ahead_taken() - taken, std::size(cases)) << what;
+    }
+    EXPECT_GT(inked_, 0);
 }
 
 // Upright ink under either font engine, in fonts whose glyphs reach past
