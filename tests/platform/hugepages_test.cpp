@@ -195,10 +195,13 @@ void* range_at_work(std::size_t bytes)
 }
 
 // Another thread's mmap and munmap, each waiting while a piece of a range
-// is made present, get through long before the range is all present.
+// is made present, get through long before the range is all present. (Each
+// of the eight calls may wait for a piece on every thread making memory
+// present: the range is large enough that, even so and on a loaded
+// machine, most of it is still to come.)
 TEST(MakePresentBehind, LetsAnotherThreadsMappingThroughLongBeforeItEnds)
 {
-    constexpr std::size_t kBytes = std::size_t{64} << 20, kPages = kBytes / 4096;
+    constexpr std::size_t kBytes = std::size_t{256} << 20, kPages = kBytes / 4096;
     void* range = range_at_work(kBytes);
     if (!range)
         GTEST_SKIP() << "the kernel cannot make memory present at once";
