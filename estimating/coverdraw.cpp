@@ -2030,34 +2030,45 @@ LONG pen_room()
     return widest / 2 + 2;
 }
 
-// The box of pixels the drawing of the node's grid may write: its planes
-// and offset planes, with room for a panel arrow (which reaches out from a
-// plane by less than a strip's width and a half) and for the pen (`room`
-// pixels). False when the box is not a number.
-bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, LONG room, RECT& box)
-{
+// The extent of a node's corners, those of its planes and offset planes
+// (in the list's units), the first of them at each bound.
+struct CornerExtent {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     bool any = false;
+};
+
+CornerExtent corner_extent(const V3D_SECTLIST& node)
+{
+    CornerExtent e;
     for (const PlaneList* planes : {&node.planes, &node.offset_planes})
         for (const V3D_POLYLIST& plane : *planes) {
             if (!plane.polygon)
                 continue;
             for (const V3D_POINT& v : plane.polygon->vertices) {
-                xmin = any ? std::min(xmin, v.x) : v.x;
-                xmax = any ? std::max(xmax, v.x) : v.x;
-                ymin = any ? std::min(ymin, v.y) : v.y;
-                ymax = any ? std::max(ymax, v.y) : v.y;
-                any = true;
+                e.xmin = e.any ? std::min(e.xmin, v.x) : v.x;
+                e.xmax = e.any ? std::max(e.xmax, v.x) : v.x;
+                e.ymin = e.any ? std::min(e.ymin, v.y) : v.y;
+                e.ymax = e.any ? std::max(e.ymax, v.y) : v.y;
+                e.any = true;
             }
         }
+    return e;
+}
+
+// The box of pixels the drawing of the node's grid may write: its corners'
+// extent `e`, with room for a panel arrow (which reaches out from a plane
+// by less than a strip's width and a half) and for the pen (`room`
+// pixels). False when the box is not a number.
+bool quote_view_box(const V3D_SECTLIST& node, CornerExtent e, const SCREEN_MAP& map, LONG room, RECT& box)
+{
     box = RECT{0, 0, 0, 0};
-    if (!any)
+    if (!e.any)
         return true;
     const double reach = 2.0 * std::fabs(node.strip_width) + 1.0;
-    xmin -= reach, xmax += reach, ymin -= reach, ymax += reach;
-    if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax))
+    e.xmin -= reach, e.xmax += reach, e.ymin -= reach, e.ymax += reach;
+    if (!std::isfinite(e.xmin) || !std::isfinite(e.xmax) || !std::isfinite(e.ymin) || !std::isfinite(e.ymax))
         return false;
-    const PNT2D a = to_plan(xmin, ymin), b = to_plan(xmax, ymax);
+    const PNT2D a = to_plan(e.xmin, e.ymin), b = to_plan(e.xmax, e.ymax);
     const POINT p = map.pixel(a.x, a.y), q = map.pixel(b.x, b.y);
     const LONG most = 1L << 28;
     if (std::abs(p.x) > most || std::abs(p.y) > most || std::abs(q.x) > most || std::abs(q.y) > most)
@@ -2066,6 +2077,43 @@ bool quote_view_box(const V3D_SECTLIST& node, const SCREEN_MAP& map, LONG room, 
                std::max(p.y, q.y) + room + 1};
     return true;
 }
+
+// How many nodes' corner extents the last drawing of a kept quote view
+// took from those found ahead.
+std::size_t g_quote_extents_ahead = 0;
+
+// The corners' extents of the nodes whose layouts are laid ahead, found on
+// the kept helpers before the laying begins: a kept quote view finds its
+// sections' boxes from them. (Read while the nodes are laid, the corners
+// lie beside what the helpers write, and the program's thread waits for
+// nearly every one of them in turn.) Laying leaves the corners as they are.
+class CornerExtentsAhead {
+public:
+    void find(const std::vector<const V3D_SECTLIST*>& nodes)
+    {
+        by_node_.resize(nodes.size());
+        constexpr std::size_t kNodesPerJob = 16;
+        const std::size_t jobs = (nodes.size() + kNodesPerJob - 1) / kNodesPerJob;
+        run_jobs_on_kept_threads(jobs, static_cast<std::size_t>(std::max(panel_layout_threads(), 1)),
+                                 [&](std::size_t job) {
+                                     const std::size_t end = std::min(nodes.size(), (job + 1) * kNodesPerJob);
+                                     for (std::size_t i = job * kNodesPerJob; i < end; ++i)
+                                         by_node_[i] = {nodes[i], corner_extent(*nodes[i])};
+                                 });
+        std::sort(by_node_.begin(), by_node_.end(),
+                  [](const auto& x, const auto& y) { return std::less<>()(x.first, y.first); });
+    }
+    const CornerExtent* of(const V3D_SECTLIST* node) const
+    {
+        const auto found = std::lower_bound(by_node_.begin(), by_node_.end(), node, [](const auto& x, const auto* n) {
+            return std::less<>()(x.first, n);
+        });
+        return found != by_node_.end() && found->first == node ? &found->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<const V3D_SECTLIST*, CornerExtent>> by_node_;
+};
 
 }  // namespace
 
@@ -2077,6 +2125,7 @@ void forget_kept_plan_records()
 }
 void forget_quote_plan_picture() { kept_quote_view() = KeptQuoteView{}; }
 std::size_t quote_plan_sections_drawn() { return g_quote_sections_drawn; }
+std::size_t quote_plan_extents_ahead() { return g_quote_extents_ahead; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }
@@ -2182,7 +2231,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // may be given (which is told by the nodes' keys before the passes),
     // every layout is laid first. (The quote view kept as pixels finds its
     // sections' boxes before the pass from their planes' corners, which the
-    // laying leaves as they are.)
+    // laying leaves as they are: those of the nodes laid ahead are read on
+    // the helpers before the laying begins, see CornerExtentsAhead.)
+    const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
+    CornerExtentsAhead extents_ahead;
     const int ahead_op = mode == COVERAGE_GRID ? PANEL_OP_GRID : PANEL_OP_LENGTHS;
     struct EndLaying {
         ~EndLaying() { end_laying_panels_ahead(); }
@@ -2198,6 +2250,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             if (const V3D_SECTLIST* node = nodes.find(rec.name))
                 ahead.push_back(node);
         });
+        if (quote_kept)
+            extents_ahead.find(ahead);
         layouts = begin_laying_panels_ahead(ahead, ahead_op, plane_labels != 0 && !origin_drawing, screen());
         laying_ahead = !records.may_give();
         if (!laying_ahead) {
@@ -2243,7 +2297,6 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             records.drawn(pass, rec);
         });
     };
-    const bool quote_kept = quote_view_kept(dc, purpose, mode, section_labels, plane_labels);
 
     // Dimmed pass: the sections outside the current family and selection.
     // An outline whose kept records hold its lines is drawn from them (all
@@ -2375,6 +2428,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         std::vector<QuoteViewSection> now;
         now.reserve(kept.sections.size());
         const bool same_context = kept.layer && kept.context == context;
+        g_quote_extents_ahead = 0;
         for_sections([&](const SECT_REC& rec) {
             if (!sound || !shown(rec))
                 return;
@@ -2397,8 +2451,12 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                     kept.sections[at].number == v.number && kept.sections[at].node == v.node &&
                     kept.sections[at].drawing == v.drawing)
                     v.box = kept.sections[at].box;
-                else
-                    sound = quote_view_box(*v.node, map, room, v.box);
+                else if (const CornerExtent* e = extents_ahead.of(v.node)) {
+                    sound = quote_view_box(*v.node, *e, map, room, v.box);
+                    ++g_quote_extents_ahead;
+                } else {
+                    sound = quote_view_box(*v.node, corner_extent(*v.node), map, room, v.box);
+                }
             }
             now.push_back(v);
         });

@@ -39,6 +39,9 @@ void forget_quote_plan_picture();
 // How many sections the last such view drew (all those it shows when it
 // was drawn whole).
 std::size_t quote_plan_sections_drawn();
+// How many of the sections' boxes the last such view found from their
+// corners read ahead, before their layouts were laid ahead.
+std::size_t quote_plan_extents_ahead();
 // How many sections the last full drawing on the screen took from those kept.
 std::size_t kept_plan_sections_given();
 // How many sections' coverage nodes the last full drawing on the screen

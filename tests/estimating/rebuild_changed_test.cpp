@@ -1452,7 +1452,9 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheFirstPageOn)
     ViewBox view;
     view.report = true;
     // The pages drawn on one canvas with a pen of its own selected; the
-    // sections the last one drew again.
+    // sections the last one drew again, and the boxes the first found from
+    // corners read ahead.
+    std::size_t extents_ahead = 0;
     auto pages_on_one_canvas = [&](int pages, std::size_t& drawn) {
         HDC screen = GetDC(nullptr);
         HDC dc = CreateCompatibleDC(screen);
@@ -1468,6 +1470,8 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheFirstPageOn)
             EXPECT_TRUE(gdi_dc_drawing_key(dc, false) == state) << page;
             drawn = quote_plan_sections_drawn();
             EXPECT_EQ(drawn == 0, page >= 1) << page;
+            if (page == 0)
+                extents_ahead = quote_plan_extents_ahead();
         }
         SelectObject(dc, old_pen);
         DeleteObject(pen);
@@ -1476,12 +1480,21 @@ TEST_F(RebuildChangedTest, PagesOnOneCanvasKeepTheTwoDViewFromTheFirstPageOn)
         DeleteDC(dc);
         return pixels;
     };
-    std::size_t drawn = 0;
-    const std::vector<COLORREF> third = pages_on_one_canvas(3, drawn);
-    forget_quote_plan_picture();
-    const std::vector<COLORREF> fresh = pages_on_one_canvas(1, drawn);
-    EXPECT_GT(drawn, 8u);
-    EXPECT_TRUE(third == fresh);
+    // On one thread, and with the layouts laid ahead on several (the
+    // first page's boxes found from the corners read before the laying).
+    for (int threads : {1, 4}) {
+        set_panel_layout_threads(threads);
+        std::size_t drawn = 0;
+        forget_panel_layouts();
+        forget_quote_plan_picture();
+        const std::vector<COLORREF> third = pages_on_one_canvas(3, drawn);
+        EXPECT_EQ(extents_ahead > 8, threads > 1) << threads << " threads";
+        forget_quote_plan_picture();
+        const std::vector<COLORREF> fresh = pages_on_one_canvas(1, drawn);
+        EXPECT_GT(drawn, 8u) << threads << " threads";
+        EXPECT_TRUE(third == fresh) << threads << " threads";
+    }
+    set_panel_layout_threads(0);
     forget_quote_plan_picture();
     delete_linepens();
 }
@@ -1498,7 +1511,9 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewDrawnWhileItsLayoutsAreLaidAheadIs
         std::string list;
         std::vector<std::string> messages;
     };
-    std::size_t laid_ahead = 0;
+    // The layouts laid ahead, and the sections' boxes found from corners
+    // read before they were laid.
+    std::size_t laid_ahead = 0, extents_ahead = 0;
     auto page = [&](int threads) {
         set_panel_layout_threads(threads);
         forget_quote_plan_picture();
@@ -1511,14 +1526,17 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewDrawnWhileItsLayoutsAreLaidAheadIs
         out.messages = held.texts();
         out.list = list_bytes();
         laid_ahead = panels_laid_ahead_taken() - taken;
+        extents_ahead = quote_plan_extents_ahead();
         return out;
     };
     const Page one = page(1);
     EXPECT_EQ(laid_ahead, 0u);
+    EXPECT_EQ(extents_ahead, 0u);
     ASSERT_GE(one.messages.size(), 2u);
     for (int threads : {2, 4, 8}) {
         const Page several = page(threads);
         EXPECT_GT(laid_ahead, 8u) << threads << " threads";
+        EXPECT_GT(extents_ahead, 8u) << threads << " threads";
         EXPECT_TRUE(several.pixels == one.pixels) << threads << " threads";
         EXPECT_TRUE(several.list == one.list) << threads << " threads";
         EXPECT_EQ(several.messages, one.messages) << threads << " threads";
