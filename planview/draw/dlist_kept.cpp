@@ -1368,7 +1368,9 @@ void dlist_copy_room_ahead()
     if (room < LARGE_COPY || spare.size >= want)
         return;
     // A smaller spare is grown, the pages it has present kept (made present
-    // behind when it was made): only what it grows by is new memory.
+    // behind when it was made): only what it grows by is new memory. (Its
+    // mremap and mmap would wait while a piece is made present.)
+    const global_memory::PresentBehindHold hold;
     if (!global_memory::grow_huge_block(spare.data, want))
         return;
     spare.size = want;
