@@ -1427,10 +1427,14 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
 // told by the planes it draws (their count, not their corners: the planes'
 // memory is not walked for it) and its sections' labels, with the lines
 // and labels of the panel layouts it draws besides where given; a drawing
-// of more grows its room as it comes.
+// of more grows its room as it comes. The room for the sections' copies
+// (dlist_copy_room_ahead) is made with it: the blocks are all taken, the
+// heap grown, before any is made present, so that this thread's calls
+// into the system's map do not wait behind the threads making them present.
 void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
 {
     constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4, CHARACTERS_PER_TEXT = 8;
+    const global_memory::PresentBehindHold hold;
     std::size_t planes = 0;
     for (const V3D_SECTLIST& node : coverage_list_read())
         planes += node.planes.size() + node.offset_planes.size();
@@ -1442,6 +1446,7 @@ void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
     dlist_room_for(lines, texts + layouts.labels,
                    (texts + labels) * CHARACTERS_PER_TEXT + layouts.characters, labels);
     global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
+    dlist_copy_room_ahead();
 }
 
 // The top-level roof a section belongs to: the head of its connection

@@ -200,6 +200,21 @@ public:
             done_.notify_all();
     }
 
+    // Holds the threads back from new pieces (see PresentBehindHold).
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        ++held_;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            --held_;
+        }
+        wake_.notify_all();
+    }
+
     // Whether a range was ever asked for (blocks let go before need not
     // look for theirs).
     static bool asked() { return asked_.load(std::memory_order_relaxed); }
@@ -281,7 +296,7 @@ private:
         }
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || next_range() != ranges_.end(); });
+            wake_.wait(lock, [&] { return stopping_ || (held_ == 0 && next_range() != ranges_.end()); });
             if (stopping_)
                 return;
             const auto r = next_range();
@@ -349,6 +364,7 @@ private:
     static inline std::atomic<bool> asked_ = false;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
+    int held_ = 0;
 };
 
 }  // namespace
@@ -441,6 +457,23 @@ bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
     (void)block.release();
     block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size});
     return true;
+}
+
+global_memory::PresentBehindHold::PresentBehindHold()
+{
+    // (Nothing to hold in a child forked from the program: it makes its
+    // ranges present itself.)
+    if (PresentBehind* behind = PresentBehind::get()) {
+        behind->hold();
+        held_ = true;
+    }
+}
+
+global_memory::PresentBehindHold::~PresentBehindHold()
+{
+    if (held_)
+        if (PresentBehind* behind = PresentBehind::get())
+            behind->release();
 }
 
 void global_memory::make_present_behind(void* data, std::size_t bytes)

@@ -58,6 +58,23 @@ void make_heap_present_behind(std::size_t bytes);
 // the program's thread. Only what the heap holds already (up to its end)
 // is made present: it is not grown. Nothing the heap holds changes.
 void make_heap_top_present_behind(std::size_t bytes);
+// While one lives, the threads making ranges present behind start no new
+// piece: the ranges asked for meanwhile (and those waiting) are taken once
+// the last ends. A thread about to take or give back several blocks at
+// once (the rooms a drawing makes at its start: its mmap, munmap, mremap
+// and brk each wait while a piece is made present) holds them back and
+// asks for its ranges in the meantime; then only the pieces at work as it
+// began hold it up. Not to be held across finish_making_present.
+class PresentBehindHold {
+public:
+    PresentBehindHold();
+    ~PresentBehindHold();
+    PresentBehindHold(const PresentBehindHold&) = delete;
+    PresentBehindHold& operator=(const PresentBehindHold&) = delete;
+
+private:
+    bool held_ = false;
+};
 // Waits until every range asked for is present (for tests).
 void finish_making_present();
 }  // namespace global_memory

@@ -351,6 +351,9 @@ struct DLIST_STATE {
     std::vector<FIGURE_RECORD> figures;
     std::vector<SCALED_TEXT_RECORD> scaled;
     std::vector<char> texts;
+    // How many of each the recording was told it would hold
+    // (dlist_room_for), its room made for them; none while not told.
+    LIST_SIZES told{};
     // The scaled texts' work, one for each of `scaled` from the first replay
     // of a recording on.
     std::vector<SCALED_TEXT_WORK> works;

@@ -1349,22 +1349,28 @@ void dlist_copy_room_ahead()
 {
     if (SPARE_BLOCK::gone)
         return;
-    // As many records as the list holds, and a quarter more, or as it has
-    // room for where that is more (a drawing just begun, its room made
-    // ahead, a quarter more than it was told, for what it will record).
+    // As many records as the list holds, and a quarter more, or as it was
+    // told it would hold where that is more (a drawing just begun, its
+    // room made ahead for what it will record). Not told, as many as it
+    // has room for: the room of the recordings before.
     const DLIST_STATE& s = state();
     const LIST_SIZES n = list_sizes();
     const std::size_t held = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
-    const std::size_t room = room_bytes(ROOM_SIZES{
-        std::max(n.steps, s.steps.capacity()), std::max(n.lines, s.line_ends.capacity()),
-        std::max(n.flags, s.line_flags.capacity()), std::max(n.figures, s.figures.capacity()),
-        std::max(n.scaled, s.scaled.capacity()), std::max(n.texts, s.texts.capacity())});
+    const LIST_SIZES ahead = s.told != LIST_SIZES{} ? s.told
+                                                    : LIST_SIZES{s.steps.capacity(),   s.line_ends.capacity(),
+                                                                 s.line_flags.capacity(), s.figures.capacity(),
+                                                                 s.scaled.capacity(),  s.texts.capacity()};
+    const std::size_t room = room_bytes(ROOM_SIZES{std::max(n.steps, ahead.steps), std::max(n.lines, ahead.lines),
+                                                   std::max(n.flags, ahead.flags), std::max(n.figures, ahead.figures),
+                                                   std::max(n.scaled, ahead.scaled), std::max(n.texts, ahead.texts)});
     const std::size_t want = std::max(room, held + held / 4);
     BYTES& spare = spare_block().largest();
     if (room < LARGE_COPY || spare.size >= want)
         return;
     // A smaller spare is grown, the pages it has present kept (made present
-    // behind when it was made): only what it grows by is new memory.
+    // behind when it was made): only what it grows by is new memory. (Its
+    // mremap and mmap would wait while a piece is made present.)
+    const global_memory::PresentBehindHold hold;
     if (!global_memory::grow_huge_block(spare.data, want))
         return;
     spare.size = want;

@@ -463,8 +463,12 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
 }
 
 // Room for a quarter more than `now` entries given to an empty room whose
-// room is less, made present behind (a room holding records is left
-// alone: what stands for its records may point into it).
+// room is less, its first `now` made present behind (a room holding
+// records is left alone: what stands for its records may point into it).
+// The quarter more is for a list outgrowing what it was expected to hold:
+// it is taken from the heap but left to fault in where it is written, as
+// mostly it is not (made present, it would cost the threads making it
+// present, and the map they hold meanwhile, for nothing).
 template <typename T>
 void room_ahead(std::vector<T>& room, std::size_t now)
 {
@@ -484,7 +488,7 @@ void room_ahead(std::vector<T>& room, std::size_t now)
     // costs the recording that first writes it (the first edit after
     // opening a project records the whole plan in that room).
     global_memory::keep_heap_growth_in_huge_pages();
-    global_memory::make_present_behind(room.data(), room.capacity() * sizeof(T));
+    global_memory::make_present_behind(room.data(), now * sizeof(T));
 }
 
 }  // namespace dlist
@@ -500,6 +504,7 @@ void dlist_record(int on)
         DLIST_STATE& s = state();
         flush_pending();
         s.count = 0;
+        s.told = LIST_SIZES{};
         // The old records are kept aside (a kept ink may stand for them),
         // the scaled texts of the recording before them too.
         std::swap(s.scaled_before, s.scaled_before2);
@@ -584,14 +589,20 @@ void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t cha
     // A run holds a few lines mostly (a section's lines are cut from the
     // next's), a scaled text a step of its own and a few characters.
     constexpr std::size_t LINES_PER_RUN = 4, CHARACTERS = 8;
-    room_ahead(s.line_ends, lines);
     // Flags are kept for the lines that have any (a plan's outlines at
     // most): room for as many as the recording before kept.
-    room_ahead(s.line_flags, std::min(lines, s.line_flags_before.size()));
-    room_ahead(s.steps, lines / LINES_PER_RUN + scaled_texts + figures);
-    room_ahead(s.scaled, scaled_texts);
-    room_ahead(s.figures, figures);
-    room_ahead(s.texts, characters != 0 ? characters : (scaled_texts + figures) * CHARACTERS);
+    s.told = LIST_SIZES{lines / LINES_PER_RUN + scaled_texts + figures,
+                        lines,
+                        std::min(lines, s.line_flags_before.size()),
+                        figures,
+                        scaled_texts,
+                        characters != 0 ? characters : (scaled_texts + figures) * CHARACTERS};
+    room_ahead(s.line_ends, s.told.lines);
+    room_ahead(s.line_flags, s.told.flags);
+    room_ahead(s.steps, s.told.steps);
+    room_ahead(s.scaled, s.told.scaled);
+    room_ahead(s.figures, s.told.figures);
+    room_ahead(s.texts, s.told.texts);
 }
 
 std::size_t dlist_rooms_grown() { return g_rooms_grown; }
@@ -920,6 +931,7 @@ void dlist_free()
     s.spoilt_steps = 0;
     s.moved_room = 0;
     s.count = 0;
+    s.told = LIST_SIZES{};
     s.taken = DLIST_TAKEN{};
     std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);
     std::vector<STEP>().swap(s.steps);

@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -281,6 +285,57 @@ TEST(MakePresentBehind, RangesAskedFromSeveralThreadsEndPresentAsWritten)
             munmap(bytes, kBytes);
         }
     }
+}
+
+// Ranges asked for while the threads are held back (from two threads at
+// once, one hold ending before the other) wait, nothing of them made
+// present, till the last hold ends; then they are made present whole.
+TEST(MakePresentBehind, RangesAskedWhileHeldBackWaitForTheLastHoldToEnd)
+{
+    constexpr std::size_t kBytes = std::size_t{8} << 20, kPages = kBytes / 4096;
+    std::vector<unsigned char> probe(std::size_t{1} << 20);
+    if (!global_memory::make_present(probe.data(), probe.size()))
+        GTEST_SKIP() << "the kernel cannot make memory present at once";
+    void* first = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* second = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(first, MAP_FAILED);
+    ASSERT_NE(second, MAP_FAILED);
+    std::optional<global_memory::PresentBehindHold> hold;
+    hold.emplace();
+    std::mutex step;
+    std::condition_variable stepped;
+    int at = 0;
+    const auto go = [&](int to) {
+        std::unique_lock lock(step);
+        at = to;
+        stepped.notify_all();
+        stepped.wait(lock, [&] { return at != to; });
+    };
+    std::thread other([&] {
+        const global_memory::PresentBehindHold other_hold;
+        global_memory::make_present_behind(second, kBytes);
+        std::unique_lock lock(step);
+        stepped.wait(lock, [&] { return at == 1; });
+        at = 2;
+        stepped.notify_all();
+        // Held till told to end.
+        stepped.wait(lock, [&] { return at == 3; });
+        at = 4;
+        stepped.notify_all();
+    });
+    global_memory::make_present_behind(first, kBytes);
+    go(1);
+    hold.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pages_present(first, kBytes), 0u);
+    EXPECT_EQ(pages_present(second, kBytes), 0u);
+    go(3);
+    other.join();
+    global_memory::finish_making_present();
+    EXPECT_EQ(pages_present(first, kBytes), kPages);
+    EXPECT_EQ(pages_present(second, kBytes), kPages);
+    munmap(first, kBytes);
+    munmap(second, kBytes);
 }
 
 // In a child forked from a program whose thread is at work, a range is
