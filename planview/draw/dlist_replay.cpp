@@ -153,14 +153,11 @@ void replay_text(HDC hdc, const FIGURE& n)
     SetTextColor(hdc, old_colour);
 }
 
-// The font of a scaled text under the active window and settings, made in
-// the cell `cell` gives.
-HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
+// The font of a scaled text under the active window and settings.
+HFONT scaledtext_font(const FIGURE& n)
 {
     LOGFONTA lf;
-    const DLIST_TEXT_CELL c = dlist_scaledtext_logfont(n.height, n.angle, n.centred, lf);
-    if (cell)
-        *cell = c;
+    dlist_scaledtext_logfont(n.height, n.angle, n.centred, lf);
     return state().fonts.font(lf);
 }
 
@@ -169,28 +166,28 @@ HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
 // told).
 struct SCALED_TEXT_FONT {
     std::uint64_t under = 0;
-    double height = 0.0;
-    std::int32_t centred = 0, angle = 0;
+    DLIST_TEXT_CELL cell{};
+    std::int32_t angle = 0;
     HFONT font = nullptr;
     std::int64_t side = -1;
 };
 
 // A drawing's texts come in a few sizes and angles: the fonts found last
-// are kept by them, in places told by a hash (alive while the conditions'
-// number, which takes in the kept fonts, is the same).
+// are kept by their cells and angles (all a scaled text's logical font
+// takes from its record under one view and settings), in places told by a
+// hash, alive while the conditions' number, which takes in the kept
+// fonts, is the same. (The texts' heights themselves are nearly all
+// different: labels are sized by their rooms.)
 const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
 {
-    static std::array<SCALED_TEXT_FONT, 256> kept;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &n.height, sizeof bits);
-    const std::uint64_t h = hash_in(hash_in(bits, static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.angle))),
-                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.centred)));
+    static std::array<SCALED_TEXT_FONT, 1024> kept;
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
+    const std::uint64_t h = hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under);
     SCALED_TEXT_FONT& f = kept[h % kept.size()];
-    if (f.under == under && std::memcmp(&f.height, &n.height, sizeof n.height) == 0 && f.centred == n.centred &&
-        f.angle == n.angle)
+    if (f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle)
         return f;
-    DLIST_TEXT_CELL cell;
-    f = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n, &cell), -1};
+    f = SCALED_TEXT_FONT{0, cell, n.angle, scaledtext_font(n), -1};
     // (The font's logical font is the one it was found by.)
     if (f.font)
         f.side = std::max<std::int64_t>(std::abs(cell.height), std::abs(cell.width));

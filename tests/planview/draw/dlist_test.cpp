@@ -811,6 +811,29 @@ TEST_F(DisplayList, ScaledTextsInMoreSizesThanTheKeptFontsReplayAsTheyDrawAlone)
     gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
+// Scaled texts whose heights all differ (labels sized by their rooms), a
+// few apart on either side of the heights where their letters grow by a
+// pixel, at a few angles, centred and not: the replays, the first and the
+// next, write each in the font it draws in alone.
+TEST_F(DisplayList, ScaledTextsOfEveryHeightReplayInTheFontsTheyDrawAloneIn)
+{
+    program_settings().max_lettersize = 60;
+    dlist_record(1);
+    SetTextColor(dc_, RGB(0, 0, 0));
+    for (int i = 0; i < 400; ++i) {
+        // Heights a hundredth of a letter apart around whole letters.
+        const double height = 15.0 * (6 + i % 25) + 0.15 * ((i / 25) % 16 - 8) + 0.001 * i;
+        const PNT2D at{300.0 + 370 * (i % 16), 300.0 + 230 * (i / 16), 0};
+        dlist_add_scaledtext(dc_, at, i % 3 ? "12'6\"" : "S7", height, 450 * (i % 3), i % 2 ? 0 : 1);
+    }
+    dlist_record(0);
+    for (int r = 0; r < 2; ++r) {
+        const std::vector<std::uint32_t> alone = replayed_node_by_node();
+        EXPECT_GT(inked(), 2000) << r;
+        EXPECT_EQ(replayed_whole(), alone) << r;
+    }
+}
+
 // A replay draws the lines as they are now recorded and seen, not as an
 // earlier replay saw them: after a new recording of as many lines, after
 // lines added to a run since, and after the pixel area alone changed.
