@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "planview/draw/devdraw.h"
 #include "planview/draw/drawmath.h"
 #include "planview/draw/keptfont.h"
 #include "planview/hooks/plotstate.h"
@@ -725,9 +726,9 @@ bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32
     return true;
 }
 
-// The font labels are written in; kept labels are worked out again when
-// it has changed since the last replay.
-HGDIOBJ prepare_labels()
+// The font labels are written in; kept labels and their inks are worked
+// out again when it has changed since they were.
+HGDIOBJ kept_labels_font()
 {
     DLIST_STATE& s = state();
     HGDIOBJ font = label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT);
@@ -737,7 +738,13 @@ HGDIOBJ prepare_labels()
         s.label_lf = lf;
         ++s.label_stamp;
     }
-    resize_present(s.label_works, s.figures.size());
+    return font;
+}
+
+HGDIOBJ prepare_labels()
+{
+    HGDIOBJ font = kept_labels_font();
+    resize_present(state().label_works, state().figures.size());
     return font;
 }
 
@@ -1381,6 +1388,23 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     SCALED_TEXT_RUN run(hdc);
     replay_kept_scaledtext(run, map, r, work, nullptr);
     run.end();
+    return true;
+}
+
+bool dlist_write_label(HDC hdc, const char* text, double x, double y, int code)
+{
+    if (!hdc || !text || !*text || code < 12 || code > 20 || outdev_kind() != OUTDEV_SCREEN || dev_unpainted())
+        return false;
+    const HGDIOBJ old_font = SelectObject(hdc, kept_labels_font());
+    POINT p{};
+    const UINT align = place_labeltext(hdc, text, x, y, code, p);
+    const std::shared_ptr<const gdi::TextInk> ink = label_ink(hdc, align, text);
+    SelectObject(hdc, old_font);
+    if (!ink)
+        return false;
+    // In the DC's colour and the label's alignment (the ink's), the DC's
+    // own modes left as they are.
+    gdi_text_ink_out_in(hdc, p.x, p.y, *ink, GetTextColor(hdc), 0);
     return true;
 }
 

@@ -1197,6 +1197,55 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
     DeleteObject(green);
 }
 
+// A label written from the list's kept ink is the pixels draw_labeltext
+// writes, at every position code, in a transparent or an opaque background,
+// the first time and again from the kept ink, under each font engine; the
+// DC's font and modes are left as they are. Nothing is written where
+// draw_labeltext would write nothing.
+TEST_F(DisplayList, LabelsWrittenFromKeptInkAreThePixelsTheirDrawingGives)
+{
+    const gdi::FontEngineKind engines[] = {gdi::FontEngineKind::FreeType, gdi::FontEngineKind::Builtin};
+    create_fonts();
+    const HGDIOBJ own_font = GetCurrentObject(dc_, OBJ_FONT);
+    const char* const texts[] = {"Section 12", "[Asphalt shingles]", "S7"};
+    for (const gdi::FontEngineKind engine : engines) {
+        gdi::set_font_engine(engine);
+        for (const int bk : {TRANSPARENT, OPAQUE}) {
+            SetBkMode(dc_, bk);
+            SetBkColor(dc_, RGB(200, 220, 255));
+            SetTextAlign(dc_, TA_LEFT | TA_TOP);
+            for (int round = 0; round < 2; ++round) {
+                for (int code = 12; code <= 20; ++code) {
+                    const char* text = texts[code % 3];
+                    const double x = 700.0 + 37 * code, y = 1500.0 + 23 * code;
+                    SetTextColor(dc_, RGB(20 * code, 0, 90));
+                    fill(0xFFFFFFu);
+                    draw_labeltext(dc_, text, x, y, code);
+                    const std::vector<std::uint32_t> drawn = pixels();
+                    EXPECT_GT(inked(), 20) << code;
+                    fill(0xFFFFFFu);
+                    ASSERT_TRUE(dlist_write_label(dc_, text, x, y, code)) << code;
+                    EXPECT_EQ(pixels(), drawn) << static_cast<int>(engine) << " " << bk << " " << round << " " << code;
+                    EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), own_font) << code;
+                    EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_LEFT | TA_TOP)) << code;
+                    EXPECT_EQ(GetBkMode(dc_), bk) << code;
+                    EXPECT_EQ(GetTextColor(dc_), RGB(20 * code, 0, 90)) << code;
+                }
+            }
+        }
+    }
+    SetBkMode(dc_, TRANSPARENT);
+    // Not a label, no text: nothing written, left to the caller.
+    fill(0xFFFFFFu);
+    const std::vector<std::uint32_t> blank = pixels();
+    EXPECT_FALSE(dlist_write_label(dc_, "S7", 900.0, 1500.0, 5));
+    EXPECT_FALSE(dlist_write_label(dc_, "", 900.0, 1500.0, 14));
+    EXPECT_FALSE(dlist_write_label(dc_, nullptr, 900.0, 1500.0, 14));
+    EXPECT_FALSE(dlist_write_label(nullptr, "S7", 900.0, 1500.0, 14));
+    EXPECT_EQ(pixels(), blank);
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
+}
+
 // Labels alike (the same text in the same alignment) share their ink: a
 // drawing of labels written at several places, in several alignments, in
 // each font engine in turn (the labels recorded anew each time), replays as
