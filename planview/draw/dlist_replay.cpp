@@ -177,16 +177,34 @@ struct SCALED_TEXT_FONT {
 // are kept by their cells and angles (all a scaled text's logical font
 // takes from its record under one view and settings), in places told by a
 // hash, alive while the conditions' number, which takes in the kept
-// fonts, is the same. (The texts' heights themselves are nearly all
-// different: labels are sized by their rooms.)
+// fonts, is the same. The texts' heights themselves nearly all differ
+// (labels are sized by their rooms), but a text written again (in another
+// pass, or its stretch recorded again) finds its font's place by its
+// record without working out its cell.
 const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
 {
+    struct BY_RECORD {
+        std::uint64_t under = 0;
+        double height = 0.0;
+        std::int32_t centred = 0, angle = 0;
+        DLIST_TEXT_CELL cell{};
+        std::size_t at = 0;  // in `kept`
+    };
     static std::array<SCALED_TEXT_FONT, 1024> kept;
-    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    static std::array<BY_RECORD, 1024> by_record;
     const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
-    const std::uint64_t h = hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under);
-    SCALED_TEXT_FONT& f = kept[h % kept.size()];
-    if (f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle)
+    const auto holds = [&](const SCALED_TEXT_FONT& f, DLIST_TEXT_CELL cell) {
+        return f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle;
+    };
+    BY_RECORD& r = by_record[hash_in(hash_in(hash_in(under, n.height), u(n.angle)), u(n.centred)) % by_record.size()];
+    if (r.under == under && std::memcmp(&r.height, &n.height, sizeof n.height) == 0 && r.centred == n.centred &&
+        r.angle == n.angle && holds(kept[r.at], r.cell))
+        return kept[r.at];
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    const std::size_t at = hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under) % kept.size();
+    r = BY_RECORD{under, n.height, n.centred, n.angle, cell, at};
+    SCALED_TEXT_FONT& f = kept[at];
+    if (holds(f, cell))
         return f;
     f = SCALED_TEXT_FONT{0, cell, n.angle, scaledtext_font(n), -1};
     // (The font's logical font is the one it was found by.)

@@ -813,8 +813,9 @@ TEST_F(DisplayList, ScaledTextsInMoreSizesThanTheKeptFontsReplayAsTheyDrawAlone)
 
 // Scaled texts whose heights all differ (labels sized by their rooms), a
 // few apart on either side of the heights where their letters grow by a
-// pixel, at a few angles, centred and not: the replays, the first and the
-// next, write each in the font it draws in alone.
+// pixel, at a few angles, centred and not, each height written again at
+// another angle by the other rule: the replays, the first and the next,
+// write each in the font it draws in alone.
 TEST_F(DisplayList, ScaledTextsOfEveryHeightReplayInTheFontsTheyDrawAloneIn)
 {
     program_settings().max_lettersize = 60;
@@ -825,6 +826,8 @@ TEST_F(DisplayList, ScaledTextsOfEveryHeightReplayInTheFontsTheyDrawAloneIn)
         const double height = 15.0 * (6 + i % 25) + 0.15 * ((i / 25) % 16 - 8) + 0.001 * i;
         const PNT2D at{300.0 + 370 * (i % 16), 300.0 + 230 * (i / 16), 0};
         dlist_add_scaledtext(dc_, at, i % 3 ? "12'6\"" : "S7", height, 450 * (i % 3), i % 2 ? 0 : 1);
+        const int turned = 450 * (i % 3) + 900 * (i / 2 % 2);
+        dlist_add_scaledtext(dc_, PNT2D{at.x + 90, at.y + 110, 0}, "R", height, turned, i % 2 ? 1 : 0);
     }
     dlist_record(0);
     for (int r = 0; r < 2; ++r) {
