@@ -841,8 +841,11 @@ void section_label(HDC dc, const SECT_REC& section, int pass, OutlineExtent& ext
         std::string material;
         const bool with_material = section_material_name(section, material) == 1;
         const std::string line = "[" + material + "]";
+        // Written from the inks kept for labels alike (a plan writes the
+        // same few names again at every drawing).
         auto put = [&](const char* text, int code) {
-            draw_labeltext(dc, text, x, y, code);
+            if (!dlist_write_label(dc, text, x, y, code))
+                draw_labeltext(dc, text, x, y, code);
             dlist_add_text(dc, PNT2D{x, y, 0}, text, code);
         };
         if (position == 0) {

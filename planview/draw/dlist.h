@@ -96,6 +96,13 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 // last record another, or a view's window no replay draws in): the caller
 // writes the text itself.
 bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
+// Writes a label (code 12 to 20) as draw_labeltext writes it on `hdc` (the
+// same pixels, the DC's font, modes and current position left as they
+// are) from the ink the list keeps for the labels alike, its replay's
+// too. False, with nothing written, where it is not one or nothing would
+// be written (another device, a drawing left unpainted): the caller draws
+// it itself.
+bool dlist_write_label(HDC hdc, const char* text, double x, double y, int code);
 // What drawing a dimension reads besides its ends, text and mode: world
 // units to the foot, its text's height (world units), its arrow type and
 // the background's colour index.

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "planview/draw/devdraw.h"
 #include "planview/draw/drawmath.h"
 #include "planview/draw/keptfont.h"
 #include "planview/hooks/plotstate.h"
@@ -153,14 +154,11 @@ void replay_text(HDC hdc, const FIGURE& n)
     SetTextColor(hdc, old_colour);
 }
 
-// The font of a scaled text under the active window and settings, made in
-// the cell `cell` gives.
-HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
+// The font of a scaled text under the active window and settings.
+HFONT scaledtext_font(const FIGURE& n)
 {
     LOGFONTA lf;
-    const DLIST_TEXT_CELL c = dlist_scaledtext_logfont(n.height, n.angle, n.centred, lf);
-    if (cell)
-        *cell = c;
+    dlist_scaledtext_logfont(n.height, n.angle, n.centred, lf);
     return state().fonts.font(lf);
 }
 
@@ -169,28 +167,46 @@ HFONT scaledtext_font(const FIGURE& n, DLIST_TEXT_CELL* cell = nullptr)
 // told).
 struct SCALED_TEXT_FONT {
     std::uint64_t under = 0;
-    double height = 0.0;
-    std::int32_t centred = 0, angle = 0;
+    DLIST_TEXT_CELL cell{};
+    std::int32_t angle = 0;
     HFONT font = nullptr;
     std::int64_t side = -1;
 };
 
 // A drawing's texts come in a few sizes and angles: the fonts found last
-// are kept by them, in places told by a hash (alive while the conditions'
-// number, which takes in the kept fonts, is the same).
+// are kept by their cells and angles (all a scaled text's logical font
+// takes from its record under one view and settings), in places told by a
+// hash, alive while the conditions' number, which takes in the kept
+// fonts, is the same. The texts' heights themselves nearly all differ
+// (labels are sized by their rooms), but a text written again (in another
+// pass, or its stretch recorded again) finds its font's place by its
+// record without working out its cell.
 const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
 {
-    static std::array<SCALED_TEXT_FONT, 256> kept;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &n.height, sizeof bits);
-    const std::uint64_t h = hash_in(hash_in(bits, static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.angle))),
-                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(n.centred)));
-    SCALED_TEXT_FONT& f = kept[h % kept.size()];
-    if (f.under == under && std::memcmp(&f.height, &n.height, sizeof n.height) == 0 && f.centred == n.centred &&
-        f.angle == n.angle)
+    struct BY_RECORD {
+        std::uint64_t under = 0;
+        double height = 0.0;
+        std::int32_t centred = 0, angle = 0;
+        DLIST_TEXT_CELL cell{};
+        std::size_t at = 0;  // in `kept`
+    };
+    static std::array<SCALED_TEXT_FONT, 1024> kept;
+    static std::array<BY_RECORD, 1024> by_record;
+    const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
+    const auto holds = [&](const SCALED_TEXT_FONT& f, DLIST_TEXT_CELL cell) {
+        return f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle;
+    };
+    BY_RECORD& r = by_record[hash_in(hash_in(hash_in(under, n.height), u(n.angle)), u(n.centred)) % by_record.size()];
+    if (r.under == under && std::memcmp(&r.height, &n.height, sizeof n.height) == 0 && r.centred == n.centred &&
+        r.angle == n.angle && holds(kept[r.at], r.cell))
+        return kept[r.at];
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    const std::size_t at = hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under) % kept.size();
+    r = BY_RECORD{under, n.height, n.centred, n.angle, cell, at};
+    SCALED_TEXT_FONT& f = kept[at];
+    if (holds(f, cell))
         return f;
-    DLIST_TEXT_CELL cell;
-    f = SCALED_TEXT_FONT{0, n.height, n.centred, n.angle, scaledtext_font(n, &cell), -1};
+    f = SCALED_TEXT_FONT{0, cell, n.angle, scaledtext_font(n), -1};
     // (The font's logical font is the one it was found by.)
     if (f.font)
         f.side = std::max<std::int64_t>(std::abs(cell.height), std::abs(cell.width));
@@ -728,9 +744,9 @@ bool replay_kept_label(HDC hdc, const SCREEN_MAP& map, HGDIOBJ font, std::uint32
     return true;
 }
 
-// The font labels are written in; kept labels are worked out again when
-// it has changed since the last replay.
-HGDIOBJ prepare_labels()
+// The font labels are written in; kept labels and their inks are worked
+// out again when it has changed since they were.
+HGDIOBJ kept_labels_font()
 {
     DLIST_STATE& s = state();
     HGDIOBJ font = label_font() ? reinterpret_cast<HGDIOBJ>(label_font()) : GetStockObject(SYSTEM_FONT);
@@ -740,7 +756,13 @@ HGDIOBJ prepare_labels()
         s.label_lf = lf;
         ++s.label_stamp;
     }
-    resize_present(s.label_works, s.figures.size());
+    return font;
+}
+
+HGDIOBJ prepare_labels()
+{
+    HGDIOBJ font = kept_labels_font();
+    resize_present(state().label_works, state().figures.size());
     return font;
 }
 
@@ -1384,6 +1406,23 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     SCALED_TEXT_RUN run(hdc);
     replay_kept_scaledtext(run, map, r, work, nullptr);
     run.end();
+    return true;
+}
+
+bool dlist_write_label(HDC hdc, const char* text, double x, double y, int code)
+{
+    if (!hdc || !text || !*text || code < 12 || code > 20 || outdev_kind() != OUTDEV_SCREEN || dev_unpainted())
+        return false;
+    const HGDIOBJ old_font = SelectObject(hdc, kept_labels_font());
+    POINT p{};
+    const UINT align = place_labeltext(hdc, text, x, y, code, p);
+    const std::shared_ptr<const gdi::TextInk> ink = label_ink(hdc, align, text);
+    SelectObject(hdc, old_font);
+    if (!ink)
+        return false;
+    // In the DC's colour and the label's alignment (the ink's), the DC's
+    // own modes left as they are.
+    gdi_text_ink_out_in(hdc, p.x, p.y, *ink, GetTextColor(hdc), 0);
     return true;
 }
 

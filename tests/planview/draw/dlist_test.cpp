@@ -811,6 +811,32 @@ TEST_F(DisplayList, ScaledTextsInMoreSizesThanTheKeptFontsReplayAsTheyDrawAlone)
     gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
+// Scaled texts whose heights all differ (labels sized by their rooms), a
+// few apart on either side of the heights where their letters grow by a
+// pixel, at a few angles, centred and not, each height written again at
+// another angle by the other rule: the replays, the first and the next,
+// write each in the font it draws in alone.
+TEST_F(DisplayList, ScaledTextsOfEveryHeightReplayInTheFontsTheyDrawAloneIn)
+{
+    program_settings().max_lettersize = 60;
+    dlist_record(1);
+    SetTextColor(dc_, RGB(0, 0, 0));
+    for (int i = 0; i < 400; ++i) {
+        // Heights a hundredth of a letter apart around whole letters.
+        const double height = 15.0 * (6 + i % 25) + 0.15 * ((i / 25) % 16 - 8) + 0.001 * i;
+        const PNT2D at{300.0 + 370 * (i % 16), 300.0 + 230 * (i / 16), 0};
+        dlist_add_scaledtext(dc_, at, i % 3 ? "12'6\"" : "S7", height, 450 * (i % 3), i % 2 ? 0 : 1);
+        const int turned = 450 * (i % 3) + 900 * (i / 2 % 2);
+        dlist_add_scaledtext(dc_, PNT2D{at.x + 90, at.y + 110, 0}, "R", height, turned, i % 2 ? 1 : 0);
+    }
+    dlist_record(0);
+    for (int r = 0; r < 2; ++r) {
+        const std::vector<std::uint32_t> alone = replayed_node_by_node();
+        EXPECT_GT(inked(), 2000) << r;
+        EXPECT_EQ(replayed_whole(), alone) << r;
+    }
+}
+
 // A replay draws the lines as they are now recorded and seen, not as an
 // earlier replay saw them: after a new recording of as many lines, after
 // lines added to a run since, and after the pixel area alone changed.
@@ -1172,6 +1198,55 @@ TEST_F(DisplayList, KeptInkIsTakenAgainAfterEachChangeItDependsOn)
     SelectObject(dc_, GetStockObject(BLACK_PEN));
     DeleteObject(taller);
     DeleteObject(green);
+}
+
+// A label written from the list's kept ink is the pixels draw_labeltext
+// writes, at every position code, in a transparent or an opaque background,
+// the first time and again from the kept ink, under each font engine; the
+// DC's font and modes are left as they are. Nothing is written where
+// draw_labeltext would write nothing.
+TEST_F(DisplayList, LabelsWrittenFromKeptInkAreThePixelsTheirDrawingGives)
+{
+    const gdi::FontEngineKind engines[] = {gdi::FontEngineKind::FreeType, gdi::FontEngineKind::Builtin};
+    create_fonts();
+    const HGDIOBJ own_font = GetCurrentObject(dc_, OBJ_FONT);
+    const char* const texts[] = {"Section 12", "[Asphalt shingles]", "S7"};
+    for (const gdi::FontEngineKind engine : engines) {
+        gdi::set_font_engine(engine);
+        for (const int bk : {TRANSPARENT, OPAQUE}) {
+            SetBkMode(dc_, bk);
+            SetBkColor(dc_, RGB(200, 220, 255));
+            SetTextAlign(dc_, TA_LEFT | TA_TOP);
+            for (int round = 0; round < 2; ++round) {
+                for (int code = 12; code <= 20; ++code) {
+                    const char* text = texts[code % 3];
+                    const double x = 700.0 + 37 * code, y = 1500.0 + 23 * code;
+                    SetTextColor(dc_, RGB(20 * code, 0, 90));
+                    fill(0xFFFFFFu);
+                    draw_labeltext(dc_, text, x, y, code);
+                    const std::vector<std::uint32_t> drawn = pixels();
+                    EXPECT_GT(inked(), 20) << code;
+                    fill(0xFFFFFFu);
+                    ASSERT_TRUE(dlist_write_label(dc_, text, x, y, code)) << code;
+                    EXPECT_EQ(pixels(), drawn) << static_cast<int>(engine) << " " << bk << " " << round << " " << code;
+                    EXPECT_EQ(GetCurrentObject(dc_, OBJ_FONT), own_font) << code;
+                    EXPECT_EQ(GetTextAlign(dc_), static_cast<UINT>(TA_LEFT | TA_TOP)) << code;
+                    EXPECT_EQ(GetBkMode(dc_), bk) << code;
+                    EXPECT_EQ(GetTextColor(dc_), RGB(20 * code, 0, 90)) << code;
+                }
+            }
+        }
+    }
+    SetBkMode(dc_, TRANSPARENT);
+    // Not a label, no text: nothing written, left to the caller.
+    fill(0xFFFFFFu);
+    const std::vector<std::uint32_t> blank = pixels();
+    EXPECT_FALSE(dlist_write_label(dc_, "S7", 900.0, 1500.0, 5));
+    EXPECT_FALSE(dlist_write_label(dc_, "", 900.0, 1500.0, 14));
+    EXPECT_FALSE(dlist_write_label(dc_, nullptr, 900.0, 1500.0, 14));
+    EXPECT_FALSE(dlist_write_label(nullptr, "S7", 900.0, 1500.0, 14));
+    EXPECT_EQ(pixels(), blank);
+    gdi::set_font_engine(gdi::FontEngineKind::Builtin);
 }
 
 // Labels alike (the same text in the same alignment) share their ink: a
