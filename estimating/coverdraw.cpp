@@ -1423,6 +1423,15 @@ std::string drawing_context(int section_labels, int plane_labels, int mode, int 
     return key;
 }
 
+// The planes of the coverage list, offset planes with them.
+std::size_t coverage_planes()
+{
+    std::size_t planes = 0;
+    for (const V3D_SECTLIST& node : coverage_list_read())
+        planes += node.planes.size() + node.offset_planes.size();
+    return planes;
+}
+
 // A drawing of the plan that keeps nothing yet records every section anew
 // and keeps every one: its records, and the new memory it takes from the
 // heap for them, their kept copies and keys, its slope arrows and label
@@ -1438,9 +1447,7 @@ void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
 {
     constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4, CHARACTERS_PER_TEXT = 8;
     const global_memory::PresentBehindHold hold;
-    std::size_t planes = 0;
-    for (const V3D_SECTLIST& node : coverage_list_read())
-        planes += node.planes.size() + node.offset_planes.size();
+    const std::size_t planes = coverage_planes();
     // (A section's label is a text in the screen's font. A drawing of the
     // grid draws a plane's edges with its layout: of its own it draws about
     // a line to the plane.)
@@ -1450,6 +1457,19 @@ void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
                    (texts + labels) * CHARACTERS_PER_TEXT + layouts.characters, labels);
     global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
     dlist_copy_room_ahead();
+}
+
+// After a drawing of the plan that recorded every section anew (the first
+// after opening a project), for the next drawing recorded anew: the plan
+// with the panel grid and lengths (an estimate) takes several times what
+// the plan took from the heap (the rooms of its layouts' lines and labels,
+// their work and the sections' records). The heap's free top is made
+// present for it off the program's thread once this recording ends (after
+// the rooms of its replay), while the plan is looked at.
+void make_heap_ready_for_grid_drawing()
+{
+    constexpr std::size_t HEAP_PER_PLANE = 1024;
+    dlist_heap_top_present_after_recording(coverage_planes() * HEAP_PER_PLANE);
 }
 
 // The top-level roof a section belongs to: the head of its connection
@@ -2587,6 +2607,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const int result = draw_objects(dc, real_section, 1, section_labels, plane_labels, mode, purpose);
     unpainted.end();
     records.finish(clear);
+    if (keeps_nothing && !grid)
+        make_heap_ready_for_grid_drawing();
     if (purpose == PURPOSE_QUOTE) {
         s.draw_slopetext = saved_text;
         s.draw_slopearrow = saved_arrow;

@@ -82,6 +82,14 @@ int dlist_recording();
 // as it comes.
 void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t characters = 0,
                     std::size_t figures = 0);
+// Once the recording under way ends (the rooms it makes ready then, for
+// its replay and the next recording, asked for first), about `bytes` of the
+// free memory at the top of the program's heap is made present off the
+// program's thread (global_memory::make_heap_top_present_behind): a drawing
+// that takes much more from the heap than this one (an estimate drawn anew
+// after the plan) then writes its rooms into memory already there. Asked
+// again during the same recording, the largest is kept.
+void dlist_heap_top_present_after_recording(std::size_t bytes);
 void dlist_add_point(HDC hdc, const PNT2D& point, int style);
 void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);

@@ -469,6 +469,10 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
 // it is taken from the heap but left to fault in where it is written, as
 // mostly it is not (made present, it would cost the threads making it
 // present, and the map they hold meanwhile, for nothing).
+// The heap's top made present once the recording under way ends (see
+// dlist_heap_top_present_after_recording).
+std::size_t g_heap_top_after_recording = 0;
+
 template <typename T>
 void room_ahead(std::vector<T>& room, std::size_t now)
 {
@@ -575,8 +579,19 @@ void dlist_record(int on)
         room_ahead(s.figures_before2, s.figures.size());
         room_ahead(s.scaled_before2, s.scaled.size());
         room_ahead(s.texts_before2, s.texts.size());
+        // Then the heap's top, where the drawing asked for it (after these,
+        // which its replay takes first).
+        if (s.recording && g_heap_top_after_recording != 0)
+            global_memory::make_heap_top_present_behind(g_heap_top_after_recording);
+        g_heap_top_after_recording = 0;
     }
     state().recording = on != 0;
+}
+
+void dlist_heap_top_present_after_recording(std::size_t bytes)
+{
+    if (state().recording)
+        g_heap_top_after_recording = std::max(g_heap_top_after_recording, bytes);
 }
 
 int dlist_recording() { return state().recording ? 1 : 0; }

@@ -32,7 +32,10 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
 #include "platform/heapreserve.h"
+#include "platform/hugepages.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -2943,6 +2946,47 @@ TEST_F(DisplayList, RoomMadeAheadWhereTheHeapGrewLiesInHugePages)
                advised_for_huge_pages(middle);
     };
     EXPECT_EXIT(std::exit(room_in_huge_pages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// How many of the pages of `bytes` at the heap's free top, from the second
+// huge page past its start (the first holds what the heap wrote there),
+// are present.
+std::size_t heap_top_pages_present(std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+    constexpr std::size_t kPage = 4096;
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::uintptr_t top = end - mallinfo2().keepcost;
+    const std::uintptr_t from = ((top + kHuge - 1) & ~(kHuge - 1)) + kHuge;
+    if (from + bytes > end)
+        return SIZE_MAX;
+    std::vector<unsigned char> in(bytes / kPage);
+    if (mincore(reinterpret_cast<void*>(from), bytes, in.data()) != 0)
+        return SIZE_MAX;
+    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// The heap's free top a drawing asks for while it records is made present
+// once the recording ends (after the rooms made ready then), not before.
+TEST_F(DisplayList, HeapTopAskedForWhileRecordingIsMadePresentOnceTheRecordingEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr std::size_t kBytes = std::size_t{8} << 20;
+    auto made_present_at_the_end = [] {
+        global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+        std::vector<unsigned char> probe(std::size_t{1} << 20);
+        if (!global_memory::make_present(probe.data(), probe.size()))
+            return 0;  // (the kernel cannot make memory present at once)
+        dlist_record(1);
+        dlist_heap_top_present_after_recording(std::size_t{32} << 20);
+        global_memory::finish_making_present();
+        if (heap_top_pages_present(kBytes) != 0)
+            return 1;
+        dlist_record(0);
+        global_memory::finish_making_present();
+        return heap_top_pages_present(kBytes) == kBytes / 4096 ? 0 : 2;
+    };
+    EXPECT_EXIT(std::exit(made_present_at_the_end()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
