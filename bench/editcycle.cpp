@@ -48,7 +48,6 @@
 #include "materials/details.h"
 #include "materials/items.h"
 #include "model/gdiobjects.h"
-#include "model/jobthreads.h"
 #include "model/points.h"
 #include "model/sections.h"
 #include "model/settings.h"
@@ -568,10 +567,8 @@ BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(
 // plan after the calls.
 child_rows::Report first_after_opening(int k)
 {
+    // (Opened as a project is opened: make_room_for_opened_project.)
     edit_project();
-    // As the opening of a project asks (model/lifecycle.cpp), the kept
-    // helpers make room in their heaps present once left alone.
-    make_kept_thread_heaps_present(kept_thread_heap_room(sec_list().size()));
     make_material_files();
     // Opened again with the material files there, as a user opens it.
     grid_project().view.draw();

@@ -28,7 +28,6 @@
 #include "editing/moveroof.h"
 #include "editing/pointadjust.h"
 #include "editing/sectmove.h"
-#include "model/jobthreads.h"
 #include "model/points.h"
 #include "model/sections.h"
 #include "model/settings.h"
@@ -63,10 +62,8 @@ void open_grid()
     opened = true;
     char text[UNDO_LABEL_SIZE];
     LoadStringA(nullptr, 0, text, UNDO_LABEL_SIZE);
+    // (Opened as a project is opened: make_room_for_opened_project.)
     grid_project();
-    // As opening a project asks (model/lifecycle.cpp): the kept helpers make
-    // room in their heaps present once left alone.
-    make_kept_thread_heaps_present(kept_thread_heap_room(sec_list().size()));
     install_editing_modes();
     reset_undo_list();
     project_checkpoint(-1);

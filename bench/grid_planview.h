@@ -14,6 +14,7 @@
 #include "estimating/planepick.h"
 #include "estimating/sectlist.h"
 #include "model/gdiobjects.h"
+#include "model/lifecycle.h"
 #include "model/sections.h"
 #include "platform/gdi.h"
 #include "platform/gdi/surface.h"
@@ -66,6 +67,9 @@ struct GridProject {
     GridProject()
     {
         section_grid::add_sections();
+        // As opening a project asks once its stores are read, before its
+        // planes are built and its plan drawn.
+        make_room_for_opened_project(sec_list().size());
         view.draw();
     }
 };
