@@ -274,10 +274,15 @@ public:
             for (const V3D_POLYLIST& plane : node.planes)
                 if (drawn(plane))
                     arrows_.emplace_back().work_out(node, plane);
+            references_ = std::any_of(arrows_.begin(), arrows_.end(),
+                                      [](const SlopeArrow& arrow) { return arrow.reference; });
             return arrows_;
         }
         // The reference edge of the section or the object's slope vector
-        // may have moved since.
+        // may have moved since (the planes are not walked for it where no
+        // plane is level).
+        if (!references_)
+            return arrows_;
         std::size_t index = 0;
         for (const V3D_POLYLIST& plane : node.planes) {
             if (!drawn(plane))
@@ -300,6 +305,7 @@ private:
     char kind_ = 0;
     std::int32_t owner_ = 0;
     std::vector<SlopeArrow> arrows_;
+    bool references_ = false;  // some arrow's is a level plane's
 };
 
 // What is kept for each thing drawn (a node) from one drawing
