@@ -2053,9 +2053,6 @@ public:
                 node.planes_key.made)
                 nodes_.push_back(&node);
         ahead_ = std::vector<Ahead>(nodes_.size());
-        index_.reserve(nodes_.size());
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            index_.emplace(nodes_[i], i);
     }
     SlopeArrowsAhead(const SlopeArrowsAhead&) = delete;
     SlopeArrowsAhead& operator=(const SlopeArrowsAhead&) = delete;
@@ -2071,13 +2068,23 @@ public:
     // worked out ahead.
     void take(const V3D_SECTLIST& node)
     {
-        const auto it = index_.find(&node);
-        if (it == index_.end())
-            return;
-        Ahead& a = ahead_[it->second];
+        // The pass comes to the nodes mostly in the list's order: the next
+        // one is looked at first, the index made only where it is not.
+        std::size_t at = next_;
+        if (at >= nodes_.size() || nodes_[at] != &node) {
+            if (index_.empty())
+                for (std::size_t i = 0; i < nodes_.size(); ++i)
+                    index_.emplace(nodes_[i], i);
+            const auto it = index_.find(&node);
+            if (it == index_.end())
+                return;
+            at = it->second;
+        }
+        next_ = at + 1;
+        Ahead& a = ahead_[at];
         // (A helper still at them is not waited for: the pass works them
         // out itself.)
-        if (!work_out(it->second) && a.state.load(std::memory_order_acquire) != DONE)
+        if (!work_out(at) && a.state.load(std::memory_order_acquire) != DONE)
             return;
         if (a.made) {
             slope_arrows().of(node) = std::move(a.arrows);
@@ -2114,7 +2121,8 @@ private:
 
     std::vector<const V3D_SECTLIST*> nodes_;
     std::vector<Ahead> ahead_;
-    std::unordered_map<const V3D_SECTLIST*, std::size_t> index_;
+    std::unordered_map<const V3D_SECTLIST*, std::size_t> index_;  // made when first needed
+    std::size_t next_ = 0;
     std::atomic<bool> closed_{false};
 };
 
