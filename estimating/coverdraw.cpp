@@ -2294,7 +2294,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // A full drawing of the plan on the screen draws again only the
     // sections that changed since the last one (see SectionRecords).
     const bool keeping = g_keeping && dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
-    // (Its jobs run in the round of the sections' records.)
+    // (Made before the sections' records: its jobs run in their round,
+    // which ends with them.)
     std::optional<SlopeArrowsAhead> arrows_ahead;
     SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
                                                                                 purpose, family_default))
