@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "planview/draw/dlist.h"
@@ -271,10 +274,15 @@ public:
             for (const V3D_POLYLIST& plane : node.planes)
                 if (drawn(plane))
                     arrows_.emplace_back().work_out(node, plane);
+            references_ = std::any_of(arrows_.begin(), arrows_.end(),
+                                      [](const SlopeArrow& arrow) { return arrow.reference; });
             return arrows_;
         }
         // The reference edge of the section or the object's slope vector
-        // may have moved since.
+        // may have moved since (the planes are not walked for it where no
+        // plane is level).
+        if (!references_)
+            return arrows_;
         std::size_t index = 0;
         for (const V3D_POLYLIST& plane : node.planes) {
             if (!drawn(plane))
@@ -297,6 +305,7 @@ private:
     char kind_ = 0;
     std::int32_t owner_ = 0;
     std::vector<SlopeArrow> arrows_;
+    bool references_ = false;  // some arrow's is a level plane's
 };
 
 // What is kept for each thing drawn (a node) from one drawing
@@ -323,6 +332,8 @@ public:
         }
         return kept_[next_++].second;
     }
+    // Whether something is kept of the planes built last.
+    bool current() const { return builds_ == planes_builds() && !kept_.empty(); }
 
 private:
     std::uint64_t builds_ = 0;
@@ -1155,6 +1166,8 @@ struct KeptQuoteView {
 // The threads a drawing reads its sections on at most (0: as many as the
 // roofs are built on).
 int g_reading_threads = 0;
+// The nodes whose slope arrows were worked out ahead (SlopeArrowsAhead).
+std::size_t g_slope_arrows_ahead = 0;
 
 // Each section of `to` made to know what the same one of `from` knows
 // (KeptSection::know_as; `to` as long as `from`). The first drawing in a
@@ -1783,6 +1796,14 @@ public:
         }
     }
 
+    // Jobs the helpers take before the readings, in the same round (the
+    // program's thread goes on meanwhile; see read_sections).
+    void read_with(std::size_t count, std::function<void(std::size_t)> work)
+    {
+        before_count_ = count;
+        before_ = std::move(work);
+    }
+
     // Whether kept records are likely to be given: the picture is then
     // painted from the display list at the end, and the view need not be
     // cleared before the drawing (see finish).
@@ -1839,8 +1860,17 @@ private:
         };
         constexpr std::size_t SECTIONS_PER_THREAD = 16;
         const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
-        reading_.emplace(readings_.size(),
-                         std::min(static_cast<std::size_t>(most), readings_.size() / SECTIONS_PER_THREAD), read);
+        const std::size_t before = std::exchange(before_count_, 0), count = before + readings_.size();
+        std::function<void(std::size_t)> jobs = read;
+        if (before != 0)
+            jobs = [before, work = std::move(before_), read](std::size_t at) {
+                if (at < before)
+                    work(at);
+                else
+                    read(at - before);
+            };
+        reading_.emplace(count, std::min(static_cast<std::size_t>(most), count / SECTIONS_PER_THREAD),
+                         std::move(jobs));
         if (!beside)
             end_reading();
     }
@@ -2012,6 +2042,8 @@ private:
     std::vector<SectionNow>& now_;
     std::vector<KeptSection>& kept_;
     std::vector<Reading> readings_;
+    std::size_t before_count_ = 0;
+    std::function<void(std::size_t)> before_;
     std::optional<KeptJobs> reading_;  // under way
 
     static std::vector<KeptSection>& no_sections()
@@ -2019,6 +2051,99 @@ private:
         static std::vector<KeptSection> none;
         return none;
     }
+};
+
+// The slope arrows of a drawing of the layout that keeps nothing yet (the
+// first after the planes were built: every section drawn, each node's
+// arrows worked out) are worked out ahead on the kept helpers, as the
+// sections are read, each node's on one thread: the planes pass takes each
+// node's as it comes to it (working them out itself where no helper has
+// them done yet) and keeps them as it would have kept its own. A node whose
+// arrows read the store or the objects (a level plane's fall direction, a
+// key the rebuild did not make) or a group object's is left to the pass.
+class SlopeArrowsAhead {
+public:
+    SlopeArrowsAhead()
+    {
+        const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
+        if (most < 2 || slope_arrows().current())
+            return;
+        for (const V3D_SECTLIST& node : coverage_list_read())
+            if ((node.kind == SK_REGULAR || node.kind == SK_DORMER) && node.owner != OWNER_GROUP_OBJECT &&
+                node.planes_key.made)
+                nodes_.push_back(&node);
+        ahead_ = std::vector<Ahead>(nodes_.size());
+    }
+    SlopeArrowsAhead(const SlopeArrowsAhead&) = delete;
+    SlopeArrowsAhead& operator=(const SlopeArrowsAhead&) = delete;
+
+    std::size_t count() const { return nodes_.size(); }
+    // The job of the node numbered `at` (on any thread).
+    void work(std::size_t at)
+    {
+        if (!closed_.load(std::memory_order_relaxed))
+            work_out(at);
+    }
+    // Before the node's slopes are drawn: its arrows kept where they were
+    // worked out ahead.
+    void take(const V3D_SECTLIST& node)
+    {
+        // The pass comes to the nodes mostly in the list's order: the next
+        // one is looked at first, the index made only where it is not.
+        std::size_t at = next_;
+        if (at >= nodes_.size() || nodes_[at] != &node) {
+            if (index_.empty())
+                for (std::size_t i = 0; i < nodes_.size(); ++i)
+                    index_.emplace(nodes_[i], i);
+            const auto it = index_.find(&node);
+            if (it == index_.end())
+                return;
+            at = it->second;
+        }
+        next_ = at + 1;
+        Ahead& a = ahead_[at];
+        // (A helper still at them is not waited for: the pass works them
+        // out itself.)
+        if (!work_out(at) && a.state.load(std::memory_order_acquire) != DONE)
+            return;
+        if (a.made) {
+            slope_arrows().of(node) = std::move(a.arrows);
+            a.made = false;
+            ++g_slope_arrows_ahead;
+        }
+    }
+    // The nodes not taken yet are left to the pass.
+    void close() { closed_.store(true, std::memory_order_relaxed); }
+
+private:
+    enum : char { FREE, TAKEN, DONE };
+    struct Ahead {
+        std::atomic<char> state{FREE};
+        bool made = false;
+        NodeArrows arrows;
+    };
+
+    // Works out the node's arrows unless another thread took them.
+    bool work_out(std::size_t at)
+    {
+        Ahead& a = ahead_[at];
+        char free = FREE;
+        if (!a.state.compare_exchange_strong(free, TAKEN, std::memory_order_acquire))
+            return false;
+        const V3D_SECTLIST& node = *nodes_[at];
+        a.made = std::none_of(node.planes.begin(), node.planes.end(),
+                              [](const V3D_POLYLIST& plane) { return is_flat_plane(&plane) != 0; });
+        if (a.made)
+            a.arrows.of(node);
+        a.state.store(DONE, std::memory_order_release);
+        return true;
+    }
+
+    std::vector<const V3D_SECTLIST*> nodes_;
+    std::vector<Ahead> ahead_;
+    std::unordered_map<const V3D_SECTLIST*, std::size_t> index_;  // made when first needed
+    std::size_t next_ = 0;
+    std::atomic<bool> closed_{false};
 };
 
 // ---- A quote page's 2D view, kept as the pixels it wrote (see KeptQuoteView) ----
@@ -2157,6 +2282,7 @@ std::size_t quote_plan_extents_ahead() { return g_quote_extents_ahead; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }
+std::size_t plan_slope_arrows_ahead() { return g_slope_arrows_ahead; }
 std::size_t plan_node_index_reused() { return NodesByName::reused(); }
 void set_plan_reading_threads(int threads) { g_reading_threads = threads; }
 void set_plan_record_keeping(int on)
@@ -2188,6 +2314,9 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // A full drawing of the plan on the screen draws again only the
     // sections that changed since the last one (see SectionRecords).
     const bool keeping = g_keeping && dc && clear && screen() && purpose == PURPOSE_PLAN && dlist_recording();
+    // (Made before the sections' records: its jobs run in their round,
+    // which ends with them.)
+    std::optional<SlopeArrowsAhead> arrows_ahead;
     SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
                                                                                 purpose, family_default))
                                      : SectionRecords(dc, false, std::string());
@@ -2201,6 +2330,10 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const bool grid = mode == COVERAGE_GRID_LENGTHS || mode == COVERAGE_GRID;
     if (keeps_nothing && !grid)
         make_room_for_drawing_anew();
+    if (keeps_nothing && mode == COVERAGE_LAYOUT &&
+        (screen() ? s.draw_slopearrow == 1 || s.draw_slopetext == 1
+                  : s.plot_slopearrows == 1 || s.plot_slopetexts == 1))
+        arrows_ahead.emplace();
     DEV_LINES_UNPAINTED unpainted(records.on() && !keeps_nothing);
     if (clear && screen() && !records.may_give()) {
         clear_planview(dc);
@@ -2308,6 +2441,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             const V3D_SECTLIST* node = nodes.find(rec.name);
             records.prepare(rec, node, standing.in_current(rec), standing.selected(rec), standing.in_plan(rec));
         });
+        if (arrows_ahead)
+            records.read_with(arrows_ahead->count(), [&ahead = *arrows_ahead](std::size_t at) { ahead.work(at); });
         records.settle(mode == COVERAGE_LAYOUT);
     }
     // `shows` tells whether the pass draws the section at all (by what the
@@ -2411,6 +2546,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 draw_plane_outlines(dc, node->planes);
                 if (planar) {
                     dev_pen(dc, 2, 0, colour);
+                    if (arrows_ahead)
+                        arrows_ahead->take(*node);
                     draw_plane_slopes(dc, *node);
                 }
                 break;
@@ -2587,6 +2724,8 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         draw_quote_view();
     else
         for_pass(PASS_PLANES, shown, planes_body);
+    if (arrows_ahead)
+        arrows_ahead->close();
     forget_panels_laid_ahead();
 
     if (keeps_nothing) {

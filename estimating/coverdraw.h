@@ -50,6 +50,9 @@ std::size_t kept_plan_nodes_read();
 // How many sections the last drawing of the plan drew dimmed from the lines
 // their kept outline records hold (their outlines unchanged since).
 std::size_t kept_plan_outlines_taken();
+// How many nodes' slope arrows drawings of the plan worked out ahead on
+// the kept helpers, all told (see draw_roofplan).
+std::size_t plan_slope_arrows_ahead();
 // How many drawings of the plan found the coverage nodes indexed by name as
 // the drawing before left them (the same names in the same order).
 std::size_t plan_node_index_reused();

@@ -1350,9 +1350,11 @@ void dlist_copy_room_ahead()
     if (SPARE_BLOCK::gone)
         return;
     // As many records as the list holds, and a quarter more, or as it was
-    // told it would hold where that is more (a drawing just begun, its
-    // room made ahead for what it will record). Not told, as many as it
-    // has room for: the room of the recordings before.
+    // told it would hold, and a quarter more, where that is more (a drawing
+    // just begun, its room made ahead for what it will record: the room is
+    // not grown on the program's thread when the drawing has filled it).
+    // Not told, as many as it has room for: the room of the recordings
+    // before.
     const DLIST_STATE& s = state();
     const LIST_SIZES n = list_sizes();
     const std::size_t held = room_bytes(ROOM_SIZES{n.steps, n.lines, n.flags, n.figures, n.scaled, n.texts});
@@ -1363,7 +1365,7 @@ void dlist_copy_room_ahead()
     const std::size_t room = room_bytes(ROOM_SIZES{std::max(n.steps, ahead.steps), std::max(n.lines, ahead.lines),
                                                    std::max(n.flags, ahead.flags), std::max(n.figures, ahead.figures),
                                                    std::max(n.scaled, ahead.scaled), std::max(n.texts, ahead.texts)});
-    const std::size_t want = std::max(room, held + held / 4);
+    const std::size_t want = std::max(s.told != LIST_SIZES{} ? room + room / 4 : room, held + held / 4);
     BYTES& spare = spare_block().largest();
     if (room < LARGE_COPY || spare.size >= want)
         return;

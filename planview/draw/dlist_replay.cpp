@@ -190,8 +190,15 @@ const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
         DLIST_TEXT_CELL cell{};
         std::size_t at = 0;  // in `kept`
     };
-    static std::array<SCALED_TEXT_FONT, 1024> kept;
-    static std::array<BY_RECORD, 1024> by_record;
+    // (In the heap: as zeroed static memory, each page the first drawing
+    // read and then wrote would be faulted in twice, the second time
+    // stopping every processor the program ran on.)
+    static const std::unique_ptr<std::array<SCALED_TEXT_FONT, 1024>> kept_room =
+        std::make_unique<std::array<SCALED_TEXT_FONT, 1024>>();
+    static const std::unique_ptr<std::array<BY_RECORD, 1024>> by_record_room =
+        std::make_unique<std::array<BY_RECORD, 1024>>();
+    std::array<SCALED_TEXT_FONT, 1024>& kept = *kept_room;
+    std::array<BY_RECORD, 1024>& by_record = *by_record_room;
     const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
     const auto holds = [&](const SCALED_TEXT_FONT& f, DLIST_TEXT_CELL cell) {
         return f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle;

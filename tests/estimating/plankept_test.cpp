@@ -453,6 +453,47 @@ TEST_F(PlanKeptTest, SectionsReadOnSeveralThreadsKeepAndGiveWhatOneThreadDoes)
     set_plan_reading_threads(0);
 }
 
+// The slope arrows of a drawing of the layout from nothing, after the planes
+// were built, are worked out ahead on the helpers as its sections are read:
+// on several threads it draws, keeps and gives what one thread does.
+TEST_F(PlanKeptTest, SlopeArrowsWorkedOutAheadDrawAsOnOneThread)
+{
+    add_sections_for_eight_threads();
+    set_drawoptions(COVERAGE_LAYOUT, 1, 1, 1);
+    PROGRAM_SETTINGS& s = program_settings();
+    const int arrows = s.draw_slopearrow, texts = s.draw_slopetext;
+    s.draw_slopearrow = s.draw_slopetext = 1;
+    std::size_t ahead = 0;
+    auto run = [&](int threads) {
+        set_plan_reading_threads(threads);
+        const std::size_t before = plan_slope_arrows_ahead();
+        std::string out;
+        for (const double zoom : {1.0, 2.5}) {
+            whole_view(zoom);
+            project_flags().planes_dirty = 1;
+            EXPECT_EQ(metaldata_to_view3d(6), 1);
+            forget_kept_plan_records();
+            out += redrawn_in_full();
+            out += redrawn_in_full();
+        }
+        ahead = plan_slope_arrows_ahead() - before;
+        return out;
+    };
+    // (The first run's second drawings draw a section more again than
+    // those of the runs after it: these are compared with the second.)
+    run(1);
+    const std::string one = run(1);
+    EXPECT_EQ(ahead, 0u);
+    for (int threads : {2, 8}) {
+        EXPECT_TRUE(run(threads) == one) << threads << " threads";
+        EXPECT_GT(ahead, 0u) << threads << " threads";
+    }
+    set_plan_reading_threads(0);
+    s.draw_slopearrow = arrows;
+    s.draw_slopetext = texts;
+    whole_view();
+}
+
 // A drawing in another context (a moved view, the other drawing mode)
 // takes what the drawing before knew of each section, copied on several
 // threads for many sections: it reads no node that did not change, and it
