@@ -957,8 +957,9 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     View3dAhead view3d_ahead;
     if (project_open()) {
         // The 2D view keeps its pixels on the screen: the room their taking
-        // needs is made ready meanwhile, off the program's thread.
-        if (needs.view2d && on_screen)
+        // needs is made ready meanwhile, off the program's thread (on a page
+        // with a report, while the count runs: see below).
+        if (needs.view2d && on_screen && !needs.report)
             gdi_ink_layer_ahead(dc);
         if (needs.view3d) {
             view3d_state().panel_view = 1;
@@ -995,6 +996,12 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                 view3d_ahead = View3dAhead{ahead, nullptr, w};
                 ready = w && picture.ready(dc, w);
             }
+            // (Asked for only now: mapping the room waits for the pieces
+            // being made present behind, right after a change those of the
+            // drawing before, and the mappings of the helpers building the
+            // 3D scene would wait behind it.)
+            if (needs.view2d && on_screen)
+                gdi_ink_layer_ahead(dc);
             calculate_quantities(
                 [&] {
                     if (ready)

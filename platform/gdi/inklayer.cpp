@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,11 @@ void spare_rooms_ahead(std::size_t n, int rooms)
     rooms = std::min(rooms, static_cast<int>(spare.size()));
     int missing = rooms - static_cast<int>(std::count_if(spare.begin(), spare.end(),
                                                          [n](const Room& room) { return room.capacity >= n; }));
+    // Each room's mapping and its advice wait for the pieces being made
+    // present behind: those at work as the first begins, no new ones.
+    std::optional<global_memory::PresentBehindHold> hold;
+    if (missing > 0)
+        hold.emplace();
     for (; missing > 0; --missing) {
         Room room;
         try {
