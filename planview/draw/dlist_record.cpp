@@ -462,6 +462,10 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
            same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
 }
 
+// The heap's top made present once the recording under way ends (see
+// dlist_heap_top_present_after_recording).
+std::size_t g_heap_top_after_recording = 0;
+
 // Room for a quarter more than `now` entries given to an empty room whose
 // room is less, its first `now` made present behind (a room holding
 // records is left alone: what stands for its records may point into it).
@@ -469,10 +473,6 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
 // it is taken from the heap but left to fault in where it is written, as
 // mostly it is not (made present, it would cost the threads making it
 // present, and the map they hold meanwhile, for nothing).
-// The heap's top made present once the recording under way ends (see
-// dlist_heap_top_present_after_recording).
-std::size_t g_heap_top_after_recording = 0;
-
 template <typename T>
 void room_ahead(std::vector<T>& room, std::size_t now)
 {
