@@ -773,6 +773,13 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
     }
     PLANE_LABEL_PLACES& known = kept_label_places().of(node);
     if (known.stamp != 0 && known.stamp == node.build_stamp && known.changes == coverage_changes()) {
+        // The node's labels readied all at once, then written one by one.
+        for (const PlaceOfLabel& place : known.places) {
+            if (!place.placed)
+                continue;
+            const std::size_t length = plane_label_text(text, node.name, place.group);
+            ready_screen_label(label_of(dc, text, place.x, place.y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0));
+        }
         for (const PlaceOfLabel& place : known.places) {
             if (!place.placed)
                 continue;

@@ -681,6 +681,17 @@ std::shared_ptr<const gdi::TextInk> make_screen_label_ink(const LTR_LABEL& label
     return gdi_make_text_ink(lf, TA_LEFT | TA_BOTTOM, label.text, n);
 }
 
+void ready_screen_label(const LTR_LABEL& label)
+{
+    const int n = text_length(label.text);
+    if (n == 0 || !label.hdc || outdev_kind() != OUTDEV_SCREEN)
+        return;
+    const LabelRoom room = label_room(label, n);
+    dlist_ready_scaledtext(label.text, static_cast<std::size_t>(n),
+                           screen_label_height(room.width, room.height, room.fit_count), tenths(label.angle),
+                           DLIST_TEXT_LABEL);
+}
+
 int print_ltr(LTR_LABEL label)
 {
     int n = text_length(label.text);

@@ -60,6 +60,10 @@ struct LTR_LABEL {
 // Writes the label on the current output device; 0 for an empty text (and
 // for the plot devices under the measure-only flag), else 1.
 int print_ltr(LTR_LABEL label);
+// Readies print_ltr's writing of the label on the screen, to come soon
+// after (see dlist_ready_scaledtext): a caller of many labels readies the
+// next few before it writes them. Changes nothing that is drawn or kept.
+void ready_screen_label(const LTR_LABEL& label);
 // The ink print_ltr writes the label with on the screen where the display
 // list records it (its text scaled under the active window and settings),
 // made on any thread (gdi_make_text_ink); null for an empty text.

@@ -104,6 +104,11 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 // last record another, or a view's window no replay draws in): the caller
 // writes the text itself.
 bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
+// Readies the writing of a scaled text (dlist_write_scaledtext) to come
+// soon after, its ink's place in the kept inks brought to the cache where
+// its font is kept already: a drawing of many readies the next few before
+// it writes them. Changes nothing that is drawn or kept.
+void dlist_ready_scaledtext(const char* text, std::size_t length, double height, int angle, int rule);
 // Writes a label (code 12 to 20) as draw_labeltext writes it on `hdc` (the
 // same pixels, the DC's font, modes and current position left as they
 // are) from the ink the list keeps for the labels alike, its replay's

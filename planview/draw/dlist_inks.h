@@ -23,6 +23,12 @@ public:
     // a null one added for it where there is none yet. Every ink the table
     // is given stays alive until it is cleared.
     INK& find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text);
+    // Where a key of this hash is looked for from (to be brought to the
+    // cache ahead of the look-up); null while no key is kept.
+    const void* first_slot(std::uint64_t hash) const
+    {
+        return slots_.empty() ? nullptr : &slots_[hash & (slots_.size() - 1)];
+    }
     // Room for `n` keys without the slots being laid out again.
     void reserve(std::size_t n);
     void clear();

@@ -181,8 +181,7 @@ struct SCALED_TEXT_FONT {
 // (labels are sized by their rooms), but a text written again (in another
 // pass, or its stretch recorded again) finds its font's place by its
 // record without working out its cell.
-const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
-{
+struct SCALED_TEXT_FONTS {
     struct BY_RECORD {
         std::uint64_t under = 0;
         double height = 0.0;
@@ -190,28 +189,57 @@ const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
         DLIST_TEXT_CELL cell{};
         std::size_t at = 0;  // in `kept`
     };
+    std::array<SCALED_TEXT_FONT, 1024> kept{};
+    std::array<BY_RECORD, 1024> by_record{};
+};
+
+SCALED_TEXT_FONTS& scaledtext_fonts()
+{
     // (In the heap: as zeroed static memory, each page the first drawing
     // read and then wrote would be faulted in twice, the second time
     // stopping every processor the program ran on.)
-    static const std::unique_ptr<std::array<SCALED_TEXT_FONT, 1024>> kept_room =
-        std::make_unique<std::array<SCALED_TEXT_FONT, 1024>>();
-    static const std::unique_ptr<std::array<BY_RECORD, 1024>> by_record_room =
-        std::make_unique<std::array<BY_RECORD, 1024>>();
-    std::array<SCALED_TEXT_FONT, 1024>& kept = *kept_room;
-    std::array<BY_RECORD, 1024>& by_record = *by_record_room;
+    static const std::unique_ptr<SCALED_TEXT_FONTS> room = std::make_unique<SCALED_TEXT_FONTS>();
+    return *room;
+}
+
+std::uint64_t font_record_hash(const FIGURE& n, std::uint64_t under)
+{
     const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
-    const auto holds = [&](const SCALED_TEXT_FONT& f, DLIST_TEXT_CELL cell) {
-        return f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle;
-    };
-    BY_RECORD& r = by_record[hash_in(hash_in(hash_in(under, n.height), u(n.angle)), u(n.centred)) % by_record.size()];
-    if (r.under == under && std::memcmp(&r.height, &n.height, sizeof n.height) == 0 && r.centred == n.centred &&
-        r.angle == n.angle && holds(kept[r.at], r.cell))
+    return hash_in(hash_in(hash_in(under, n.height), u(n.angle)), u(n.centred));
+}
+
+std::size_t font_cell_at(const FIGURE& n, DLIST_TEXT_CELL cell, std::uint64_t under)
+{
+    const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
+    return hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under) %
+           std::tuple_size_v<decltype(SCALED_TEXT_FONTS::kept)>;
+}
+
+bool font_holds(const SCALED_TEXT_FONT& f, const FIGURE& n, DLIST_TEXT_CELL cell, std::uint64_t under)
+{
+    return f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle;
+}
+
+// Whether the font a text of this record found last (by `r`) holds for it.
+bool record_holds(const SCALED_TEXT_FONTS& fonts, const SCALED_TEXT_FONTS::BY_RECORD& r, const FIGURE& n,
+                  std::uint64_t under)
+{
+    return r.under == under && std::memcmp(&r.height, &n.height, sizeof n.height) == 0 && r.centred == n.centred &&
+           r.angle == n.angle && font_holds(fonts.kept[r.at], n, r.cell, under);
+}
+
+const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
+{
+    SCALED_TEXT_FONTS& fonts = scaledtext_fonts();
+    auto& kept = fonts.kept;
+    SCALED_TEXT_FONTS::BY_RECORD& r = fonts.by_record[font_record_hash(n, under) % fonts.by_record.size()];
+    if (record_holds(fonts, r, n, under))
         return kept[r.at];
     const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
-    const std::size_t at = hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under) % kept.size();
-    r = BY_RECORD{under, n.height, n.centred, n.angle, cell, at};
+    const std::size_t at = font_cell_at(n, cell, under);
+    r = SCALED_TEXT_FONTS::BY_RECORD{under, n.height, n.centred, n.angle, cell, at};
     SCALED_TEXT_FONT& f = kept[at];
-    if (holds(f, cell))
+    if (font_holds(f, n, cell, under))
         return f;
     f = SCALED_TEXT_FONT{0, cell, n.angle, scaledtext_font(n), -1};
     // (The font's logical font is the one it was found by.)
@@ -220,6 +248,20 @@ const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
     // Found under the kept fonts before a font was made: kept for them only.
     f.under = under;
     return f;
+}
+
+// The font scaledtext_font would give where it is kept already (nothing
+// kept or made for it), else null.
+HFONT scaledtext_font_kept(const FIGURE& n, std::uint64_t under)
+{
+    const SCALED_TEXT_FONTS& fonts = scaledtext_fonts();
+    const auto& kept = fonts.kept;
+    const SCALED_TEXT_FONTS::BY_RECORD& r = fonts.by_record[font_record_hash(n, under) % fonts.by_record.size()];
+    if (record_holds(fonts, r, n, under))
+        return kept[r.at].font;
+    const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(n.height, n.centred, program_settings().max_lettersize);
+    const SCALED_TEXT_FONT& f = kept[font_cell_at(n, cell, under)];
+    return font_holds(f, n, cell, under) ? f.font : nullptr;
 }
 
 // The world point a scaled text is written from in the font selected.
@@ -524,15 +566,22 @@ struct SCALED_TEXT_RUN {
     }
 };
 
+// The hash an ink is kept by for `text` after the bytes of `prefix`.
+template <typename Prefix>
+std::uint64_t kept_ink_hash(const Prefix& prefix, std::string_view text)
+{
+    static_assert(sizeof prefix <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<Prefix>);
+    std::uint64_t word = 0;
+    std::memcpy(&word, &prefix, sizeof prefix);
+    return hash_in(hash_in(std::uint64_t{0}, word), text);
+}
+
 // The ink kept in `inks` for `text` after the bytes of `prefix` (a font or
 // an alignment), made by `make` where there is none yet.
 template <typename Prefix, typename Make>
 const INK_TABLE::INK& kept_ink(INK_TABLE& inks, const Prefix& prefix, std::string_view text, Make&& make)
 {
-    static_assert(sizeof prefix <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<Prefix>);
-    std::uint64_t word = 0;
-    std::memcpy(&word, &prefix, sizeof prefix);
-    INK_TABLE::INK& ink = inks.find_or_add(hash_in(hash_in(std::uint64_t{0}, word), text),
+    INK_TABLE::INK& ink = inks.find_or_add(kept_ink_hash(prefix, text),
                                            std::string_view(reinterpret_cast<const char*>(&prefix), sizeof prefix),
                                            text);
     if (!ink)
@@ -567,6 +616,17 @@ struct REPLAY_NOW {
     std::int64_t reach = -1;
 } g_replay_now;
 
+// The conditions scaled texts are worked out under now.
+TEXT_WORK_UNDER text_work_now()
+{
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    return TEXT_WORK_UNDER{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
+                           v.area.right - v.area.left,  v.area.bottom - v.area.top,
+                           ps.letter_scale,             ps.min_lettersize,
+                           ps.max_lettersize,           state().fonts.generation()};
+}
+
 // The number of the conditions scaled texts are worked out under now (the
 // active view's scale, the letter sizes and the kept fonts): the same while
 // they stay the same, and again when they come back while among the last
@@ -577,12 +637,7 @@ std::uint64_t text_work_under()
     DLIST_STATE& s = state();
     if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
         return g_replay_now.under;
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& ps = program_settings();
-    const TEXT_WORK_UNDER now{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
-                              v.area.right - v.area.left,  v.area.bottom - v.area.top,
-                              ps.letter_scale,             ps.min_lettersize,
-                              ps.max_lettersize,           s.fonts.generation()};
+    const TEXT_WORK_UNDER now = text_work_now();
     auto& met = s.text_work_unders;
     auto number = [&] {
         for (std::size_t i = 0; i < met.size(); ++i) {
@@ -604,6 +659,20 @@ std::uint64_t text_work_under()
         g_replay_now.under = under;
     }
     return under;
+}
+
+// The number text_work_under gives now where the conditions were met
+// before (nothing changed), else 0.
+std::uint64_t text_work_under_met()
+{
+    DLIST_STATE& s = state();
+    if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
+        return g_replay_now.under;
+    const TEXT_WORK_UNDER now = text_work_now();
+    for (const auto& [met, number] : s.text_work_unders)
+        if (met.same(now))
+            return number;
+    return 0;
 }
 
 // For the time it lives (a replay), what g_replay_now keeps is kept.
@@ -1414,6 +1483,22 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     replay_kept_scaledtext(run, map, r, work, nullptr);
     run.end();
     return true;
+}
+
+void dlist_ready_scaledtext(const char* text, std::size_t length, double height, int angle, int rule)
+{
+    DLIST_STATE& s = state();
+    if (!s.recording || length == 0 || s.inks_made != s.fonts.generation())
+        return;
+    const std::uint64_t under = text_work_under_met();
+    if (under == 0)
+        return;
+    const FIGURE n{.kind = DLIST_SCALEDTEXT, .centred = rule, .angle = angle, .height = height};
+    const HFONT font = scaledtext_font_kept(n, under);
+    if (!font)
+        return;
+    if (const void* slot = s.inks.first_slot(kept_ink_hash(font, std::string_view(text, length))))
+        __builtin_prefetch(slot);
 }
 
 bool dlist_write_label(HDC hdc, const char* text, double x, double y, int code)

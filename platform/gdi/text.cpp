@@ -889,9 +889,12 @@ std::shared_ptr<const TextInk> gdi_text_ink(HDC hdc, LPCSTR text, int length)
 namespace {
 
 // The inks made ahead and not taken yet (a few: those of the texts
-// written next), and the count of those taken.
+// written next; a taken one leaves an empty place), and the count of those
+// taken. The texts mostly come in the order their inks were made: the next
+// is looked for from the first not taken.
 struct InksAhead {
     std::vector<std::shared_ptr<const TextInk>> inks;
+    std::size_t first = 0;  // the inks before it were all taken
     std::size_t taken = 0;
 };
 
@@ -907,13 +910,15 @@ std::shared_ptr<const TextInk> take_ink_ahead(const Font& font, UINT align, LPCS
 {
     InksAhead& ahead = inks_ahead();
     const std::string_view wanted(text, static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < ahead.inks.size(); ++i) {
+    for (std::size_t i = ahead.first; i < ahead.inks.size(); ++i) {
+        if (!ahead.inks[i])
+            continue;
         const TextInk& ink = *ahead.inks[i];
         if (ink.align != align || ink.text != wanted || std::memcmp(&ink.lf, &font.lf, sizeof ink.lf) != 0)
             continue;
         std::shared_ptr<const TextInk> found = std::move(ahead.inks[i]);
-        ahead.inks[i] = std::move(ahead.inks.back());
-        ahead.inks.pop_back();
+        while (ahead.first < ahead.inks.size() && !ahead.inks[ahead.first])
+            ++ahead.first;
         if (found->engine != engine_serial())
             return nullptr;
         ++ahead.taken;
@@ -959,15 +964,28 @@ std::shared_ptr<const TextInk> gdi_make_text_ink(const LOGFONTA& lf, UINT align,
 
 void gdi_keep_text_inks_ahead(std::vector<std::shared_ptr<const TextInk>>& inks)
 {
-    std::vector<std::shared_ptr<const TextInk>>& kept = inks_ahead().inks;
-    kept.clear();
-    for (std::shared_ptr<const TextInk>& ink : inks)
+    InksAhead& ahead = inks_ahead();
+    ahead.inks.clear();
+    ahead.first = 0;
+    // Made on other threads: the inks, then the glyphs they write, are
+    // brought here all at once before they are read one by one.
+    for (const std::shared_ptr<const TextInk>& ink : inks)
         if (ink)
-            kept.push_back(std::move(ink));
+            for (std::size_t at = 0; at < sizeof(TextInk); at += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(ink.get()) + at);
+    for (std::shared_ptr<const TextInk>& ink : inks)
+        if (ink) {
+            __builtin_prefetch(ink->glyphs.data());
+            ahead.inks.push_back(std::move(ink));
+        }
     inks.clear();
 }
 
-void gdi_forget_text_inks_ahead() { inks_ahead().inks.clear(); }
+void gdi_forget_text_inks_ahead()
+{
+    inks_ahead().inks.clear();
+    inks_ahead().first = 0;
+}
 
 std::size_t gdi_text_inks_ahead_taken() { return inks_ahead().taken; }
 

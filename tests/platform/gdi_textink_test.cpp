@@ -274,8 +274,11 @@ TEST_F(TextInk, InksMadeAheadOnOtherThreadsAreTakenForTheirOwnFontAlignmentAndTe
         gdi_keep_text_inks_ahead(given);
         EXPECT_TRUE(given.empty()) << what;
         const std::size_t taken = gdi_text_inks_ahead_taken();
-        // Asked for in turn from the last: each case takes its own.
-        for (std::size_t i = std::size(cases); i-- > 0;) {
+        // Asked for in turn, from the last under one engine and from the
+        // first under the other: each case takes its own.
+        for (std::size_t turn = 0; turn < std::size(cases); ++turn) {
+            const std::size_t i =
+                engine == gdi::FontEngineKind::Builtin ? std::size(cases) - 1 - turn : turn;
             const std::string text = cases[i].text;
             HFONT font = CreateFontIndirectA(&lfs[i]);
             const auto ink = gdi_text_ink_in(dc_, font, cases[i].align, text.data(), static_cast<int>(text.size()));

@@ -263,17 +263,21 @@ TEST_F(DisplayList, LabelsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
 // finds the labels worked out. Where what the work depends on changed
 // before the replay (the view, the letter sizes), where a stretch was
 // given in the recording and where the next recording gives the labels
-// again, every replay draws what the records draw alone.
+// again, every replay draws what the records draw alone. Labels readied
+// before they are written (ready_screen_label, with one never written)
+// write, keep and give the same.
 TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
 {
     program_settings().max_lettersize = 60;
     SetTextColor(dc_, RGB(0, 0, 0));
     const char* texts[] = {"12'6\"", "S07", "40'", "7'1\""};
+    bool readied = false;
     // Part i: a line and four labels, one of them told apart by `changed`.
     auto draw_part = [&](int i, int changed = 0) {
         dlist_add_line(dc_, PNT2D{300 + 700.0 * i, 300, 0}, PNT2D{600 + 700.0 * i, 4000, 0}, 0);
+        std::array<LTR_LABEL, 4> labels;
         for (int k = 0; k < 4; ++k) {
-            LTR_LABEL l;
+            LTR_LABEL& l = labels[static_cast<std::size_t>(k)];
             l.hdc = dc_;
             l.text = k == 1 && changed ? "WWW" : texts[(i + k) % 4];
             l.width = 12.0;
@@ -282,8 +286,17 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
             l.x = 400 + 700.0 * i;
             l.y = 500 + 900.0 * k;
             l.align = 4;
-            EXPECT_EQ(print_ltr(l), 1);
         }
+        if (readied) {
+            LTR_LABEL never = labels[0];
+            never.text = "99'9\"";
+            never.height = 7.0;
+            ready_screen_label(never);
+            for (const LTR_LABEL& l : labels)
+                ready_screen_label(l);
+        }
+        for (const LTR_LABEL& l : labels)
+            EXPECT_EQ(print_ltr(l), 1);
     };
     constexpr int PARTS = 8, LABELS = 4 * PARTS;
     // In modes of the DC's own that labels do not write in, found as they
@@ -342,13 +355,17 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
          LABELS},
     };
     const PROGRAM_SETTINGS settings = program_settings();
-    for (const Case& c : cases) {
-        set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
-        EXPECT_EQ(record_all(), unrecorded) << c.what;
-        c.before_replay();
-        replays_as_alone(c.worked, c.worked, c.what);
-        program_settings() = settings;
-    }
+    for (const bool ready : {false, true})
+        for (const Case& c : cases) {
+            readied = ready;
+            const std::string what = std::string(c.what) + (ready ? ", readied" : "");
+            set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
+            EXPECT_EQ(record_all(), unrecorded) << what;
+            c.before_replay();
+            replays_as_alone(c.worked, c.worked, what.c_str());
+            program_settings() = settings;
+        }
+    readied = false;
 
     // The parts kept, then given again with one drawn anew: their labels'
     // work goes with them, the one drawn anew is worked out.
