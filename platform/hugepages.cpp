@@ -379,83 +379,111 @@ void global_memory::HugeBlockFree::operator()(void* data) const
     if (PresentBehind::asked())
         if (PresentBehind* behind = PresentBehind::get())
             behind->forget(data, bytes);
-    ::munmap(data, bytes);
+    ::munmap(data, std::max(bytes, reserved));
 }
 
-global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
+namespace {
+
+// A block's addresses are held for it to grow into, up to this many times
+// its size: a room that grows (the copies of a drawing larger than the last)
+// then grows where it lies, at no cost, rather than having its pages moved
+// (each huge page's move a flush of every processor's map of the memory).
+constexpr std::size_t kRoomToGrow = 4;
+
+// `bytes` of addresses, readable and writable, starting on a huge page and
+// asked for huge pages; no memory is taken for them (nor counted against
+// the system's) till written. Null when the system has none.
+std::byte* map_huge(std::size_t bytes)
 {
-    constexpr std::size_t kHuge = std::size_t{1} << 21;
-    if (bytes == 0 || bytes > SIZE_MAX - 2 * kHuge)
-        return HugeBlock(nullptr, HugeBlockFree{});
-    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
-    constexpr int kProt = PROT_READ | PROT_WRITE, kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+    constexpr int kProt = PROT_READ | PROT_WRITE, kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     // The kernel mostly starts a mapping of whole huge pages on a huge page:
     // taken at its size, such a block costs one mmap (each mmap and munmap
     // waits its turn at the process's map, behind any range being made
     // present). One that starts elsewhere is given back and mapped a huge
     // page larger, the part before the first huge page and after the block
     // given back.
-    void* mapped = ::mmap(nullptr, size, kProt, kFlags, -1, 0);
+    void* mapped = ::mmap(nullptr, bytes, kProt, kFlags, -1, 0);
     if (mapped == MAP_FAILED)
-        return HugeBlock(nullptr, HugeBlockFree{});
+        return nullptr;
     std::uintptr_t from = reinterpret_cast<std::uintptr_t>(mapped);
-    if ((from & (kHuge - 1)) != 0) {
-        ::munmap(mapped, size);
-        mapped = ::mmap(nullptr, size + kHuge, kProt, kFlags, -1, 0);
+    if ((from & (kHugePage - 1)) != 0) {
+        ::munmap(mapped, bytes);
+        mapped = ::mmap(nullptr, bytes + kHugePage, kProt, kFlags, -1, 0);
         if (mapped == MAP_FAILED)
-            return HugeBlock(nullptr, HugeBlockFree{});
+            return nullptr;
         const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-        from = (at + kHuge - 1) & ~(kHuge - 1);
+        from = (at + kHugePage - 1) & ~(kHugePage - 1);
         if (from > at)
             ::munmap(mapped, from - at);
-        if (at + kHuge > from)
-            ::munmap(reinterpret_cast<void*>(from + size), at + kHuge - from);
+        if (at + kHugePage > from)
+            ::munmap(reinterpret_cast<void*>(from + bytes), at + kHugePage - from);
     }
-    ::madvise(reinterpret_cast<void*>(from), size, MADV_HUGEPAGE);
-    return HugeBlock(reinterpret_cast<std::byte*>(from), HugeBlockFree{size});
+    ::madvise(reinterpret_cast<void*>(from), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<std::byte*>(from);
+}
+
+}  // namespace
+
+global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX / kRoomToGrow - 2 * kHugePage)
+        return HugeBlock(nullptr, HugeBlockFree{});
+    const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    std::byte* block = map_huge(size * kRoomToGrow);
+    if (!block)
+        return HugeBlock(nullptr, HugeBlockFree{});
+    return HugeBlock(block, HugeBlockFree{size, size * kRoomToGrow});
 }
 
 bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
 {
-    constexpr std::size_t kHuge = std::size_t{1} << 21;
     if (!block) {
         block = huge_block(bytes);
         return block != nullptr;
     }
-    const std::size_t had = block.get_deleter().bytes;
-    if (bytes <= had)
+    const HugeBlockFree had = block.get_deleter();
+    if (bytes <= had.bytes)
         return true;
-    if (bytes > SIZE_MAX - 2 * kHuge)
+    if (bytes > SIZE_MAX / kRoomToGrow - 2 * kHugePage)
         return false;
-    const std::size_t size = (bytes + kHuge - 1) & ~(kHuge - 1);
+    const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    // Within the addresses held for it: nothing to map (their pages are
+    // taken as they are written, zero).
+    if (size <= had.reserved) {
+        block.get_deleter().bytes = size;
+        return true;
+    }
+    const std::size_t held = std::max(had.bytes, had.reserved);
+    const std::size_t reserved = size * kRoomToGrow;
     // (The pages it holds are made present whatever its new place: the
     // thread at work on them would find them moved.)
     if (PresentBehind::asked())
         if (PresentBehind* behind = PresentBehind::get())
-            behind->forget(block.get(), had);
+            behind->forget(block.get(), had.bytes);
     // Where the addresses after it are free it grows in place; else its
     // pages are moved, in whole huge pages (kept huge), to a place of the
     // new size reserved a huge page larger, the reserve's ends given back.
-    void* grown = ::mremap(block.get(), had, size, 0);
+    void* grown = ::mremap(block.get(), held, reserved, 0);
     if (grown == MAP_FAILED) {
-        void* reserved = ::mmap(nullptr, size + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (reserved == MAP_FAILED)
+        void* room = ::mmap(nullptr, reserved + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                            -1, 0);
+        if (room == MAP_FAILED)
             return false;
-        const auto at = reinterpret_cast<std::uintptr_t>(reserved);
-        const std::uintptr_t to = (at + kHuge - 1) & ~(kHuge - 1);
-        grown = ::mremap(block.get(), had, size, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(to));
+        const auto at = reinterpret_cast<std::uintptr_t>(room);
+        const std::uintptr_t to = (at + kHugePage - 1) & ~(kHugePage - 1);
+        grown = ::mremap(block.get(), held, reserved, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(to));
         if (grown == MAP_FAILED) {
-            ::munmap(reserved, size + kHuge);
+            ::munmap(room, reserved + kHugePage);
             return false;
         }
         if (to > at)
-            ::munmap(reserved, to - at);
-        if (at + kHuge > to)
-            ::munmap(reinterpret_cast<void*>(to + size), at + kHuge - to);
+            ::munmap(room, to - at);
+        if (at + kHugePage > to)
+            ::munmap(reinterpret_cast<void*>(to + reserved), at + kHugePage - to);
     }
-    ::madvise(grown, size, MADV_HUGEPAGE);
+    ::madvise(grown, reserved, MADV_HUGEPAGE);
     (void)block.release();
-    block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size});
+    block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size, reserved});
     return true;
 }
 

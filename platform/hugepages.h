@@ -20,19 +20,23 @@ bool make_present(void* data, std::size_t bytes);
 // once per 2 MB, whatever the heap held before. Its contents are zero.
 // Null when the system has none. A block let go while it waits to be made
 // present behind (make_present_behind), or is being made present, is not
-// made present after.
+// made present after. The addresses after it, up to `reserved` bytes from
+// its start, are held for it to grow into (no memory, only addresses).
 struct HugeBlockFree {
     std::size_t bytes = 0;
+    std::size_t reserved = 0;
     void operator()(void* data) const;
 };
 using HugeBlock = std::unique_ptr<std::byte[], HugeBlockFree>;
 HugeBlock huge_block(std::size_t bytes);
 // Makes a block (huge_block's) hold at least `bytes`, what it holds and the
-// pages present in it kept: grown where it lies, or moved whole to where it
-// fits (its pages moved, not copied), starting on a huge page again. A
-// block with nothing is made anew. A block that waits to be made present
-// behind, or is being made present, is no longer: ask again for the block
-// grown. False, the block as it was, where the system has no room for it.
+// pages present in it kept: grown where it lies, into the addresses held
+// for it (its ranges made present behind stay asked for) or the free ones
+// after it, or moved whole to where it fits (its pages moved, not copied),
+// starting on a huge page again. A block with nothing is made anew. A
+// block moved that waited to be made present behind, or was being made
+// present, is no longer: ask again for the block grown. False, the block
+// as it was, where the system has no room for it.
 bool grow_huge_block(HugeBlock& block, std::size_t bytes);
 // Makes a range present as make_present does, on threads of their own: a
 // block about to be needed (a picture-sized room for the next drawing)

@@ -96,19 +96,24 @@ TEST(HugeBlock, StartsOnAHugePageAndHoldsItsBytes)
 }
 
 // A block grown keeps what it holds and the pages it has present, whether
-// it grows where it lies or moves (the addresses after it taken), and
+// it grows into the addresses held for it (where it lies), past them where
+// the addresses after them are free, or moves (those addresses taken), and
 // starts on a huge page; a block with nothing is made anew, and one asked
 // to shrink stays as it is.
 TEST(HugeBlock, GrownKeepsWhatItHoldsAndThePagesItHasPresent)
 {
     constexpr std::size_t kHuge = std::size_t{1} << 21, kPage = 4096;
-    for (const bool after_taken : {false, true}) {
+    enum Growth { WITHIN_ROOM, PAST_ROOM, PAST_ROOM_TAKEN };
+    for (const Growth growth : {WITHIN_ROOM, PAST_ROOM, PAST_ROOM_TAKEN}) {
         global_memory::HugeBlock block = global_memory::huge_block(3 * kHuge);
         ASSERT_TRUE(block);
-        // (Where the addresses after it are mapped already, it moves anyway.)
+        const std::size_t room = block.get_deleter().reserved;
+        ASSERT_GE(room, 3 * kHuge);
+        const std::size_t to = growth == WITHIN_ROOM ? room : room + 7 * kHuge;
+        // (Where the addresses after its room are mapped already, it moves.)
         void* after = MAP_FAILED;
-        if (after_taken) {
-            after = mmap(block.get() + 3 * kHuge, kHuge, PROT_READ | PROT_WRITE,
+        if (growth == PAST_ROOM_TAKEN) {
+            after = mmap(block.get() + room, kHuge, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
             if (after != MAP_FAILED)
                 std::memset(after, 0x33, kHuge);
@@ -117,24 +122,29 @@ TEST(HugeBlock, GrownKeepsWhatItHoldsAndThePagesItHasPresent)
             block[at] = static_cast<std::byte>(at / kPage % 251 + 1);
         const std::size_t present = pages_present(block.get(), 3 * kHuge);
         const void* was = block.get();
-        ASSERT_TRUE(global_memory::grow_huge_block(block, 7 * kHuge + 5));
-        EXPECT_EQ(block.get_deleter().bytes, 8 * kHuge) << after_taken;
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % kHuge, 0u) << after_taken;
-        if (after_taken) {
+        ASSERT_TRUE(global_memory::grow_huge_block(block, to - kHuge + 5));
+        EXPECT_EQ(block.get_deleter().bytes, to) << growth;
+        EXPECT_GE(block.get_deleter().reserved, to) << growth;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % kHuge, 0u) << growth;
+        if (growth == WITHIN_ROOM) {
+            EXPECT_EQ(block.get(), was);
+        }
+        if (growth == PAST_ROOM_TAKEN && after != MAP_FAILED) {
             EXPECT_NE(block.get(), was);
         }
-        EXPECT_EQ(pages_present(block.get(), 3 * kHuge), present) << after_taken;
+        EXPECT_EQ(pages_present(block.get(), 3 * kHuge), present) << growth;
         for (std::size_t at = 0; at < 3 * kHuge; at += kPage)
-            ASSERT_EQ(block[at], static_cast<std::byte>(at / kPage % 251 + 1)) << after_taken << " " << at;
+            ASSERT_EQ(block[at], static_cast<std::byte>(at / kPage % 251 + 1)) << growth << " " << at;
         EXPECT_EQ(block[3 * kHuge], std::byte{0});
-        std::memset(block.get() + 3 * kHuge, 0x5A, 5 * kHuge);
+        EXPECT_EQ(block[to - 1], std::byte{0});
+        std::memset(block.get() + 3 * kHuge, 0x5A, to - 3 * kHuge);
         if (after != MAP_FAILED) {
             EXPECT_EQ(static_cast<const unsigned char*>(after)[kHuge - 1], 0x33);
             munmap(after, kHuge);
         }
         ASSERT_TRUE(global_memory::grow_huge_block(block, kHuge));
-        EXPECT_EQ(block.get_deleter().bytes, 8 * kHuge);
-        EXPECT_EQ(block[8 * kHuge - 1], std::byte{0x5A});
+        EXPECT_EQ(block.get_deleter().bytes, to);
+        EXPECT_EQ(block[to - 1], std::byte{0x5A});
     }
     global_memory::HugeBlock none{nullptr, global_memory::HugeBlockFree{}};
     ASSERT_TRUE(global_memory::grow_huge_block(none, 5));
