@@ -429,10 +429,17 @@ global_memory::HugeBlock global_memory::huge_block(std::size_t bytes)
     if (bytes == 0 || bytes > SIZE_MAX / kRoomToGrow - 2 * kHugePage)
         return HugeBlock(nullptr, HugeBlockFree{});
     const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    std::byte* block = map_huge(size * kRoomToGrow);
+    // (Where the system counts every address mapped, and has not that many
+    // to spare, the block holds only its own.)
+    std::size_t reserved = size * kRoomToGrow;
+    std::byte* block = map_huge(reserved);
+    if (!block) {
+        reserved = size;
+        block = map_huge(reserved);
+    }
     if (!block)
         return HugeBlock(nullptr, HugeBlockFree{});
-    return HugeBlock(block, HugeBlockFree{size, size * kRoomToGrow});
+    return HugeBlock(block, HugeBlockFree{size, reserved});
 }
 
 bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
