@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "geometry/conventions.h"
 #include "geometry/kernel3d.h"
@@ -62,6 +65,92 @@ TEST(Orient, ReversalKeepsEdgeTags)
     }
     orient_polygon(poly.get(), 0, &attrs);  // now clockwise: unchanged
     EXPECT_EQ((*poly)[2].w, 7);
+}
+
+// The orientation as it was worked out by summing every corner's angle.
+void orient_by_angle_sum(V3D_POLYGON& poly, int want_ccw, AttrArray& attrs)
+{
+    const int n = poly.count();
+    const V3D_POLYGON& v = poly;
+    double sum = 0.0;
+    bool stop = false;
+    auto corner = [&](int i0, int i1, int i2) {
+        V3D_POINT a = vec_unit(vec_sub(v[i1], v[i0]));
+        V3D_POINT b = vec_unit(vec_sub(v[i2], v[i1]));
+        double dot = vec_dot(a, b);
+        if (!(dot > -geom::PARALLEL_COS && dot < geom::PARALLEL_COS))
+            return;
+        V3D_POINT c;
+        vec_cross(a, b, c);
+        if (c.z == 0.0)
+            stop = true;
+        else
+            sum += c.z > 0.0 ? std::acos(dot) : -std::acos(dot);
+    };
+    for (int i = 0; i + 2 < n && !stop; ++i)
+        corner(i, i + 1, i + 2);
+    if (!stop)
+        corner(n - 2, n - 1, 0);
+    if (!stop)
+        corner(n - 1, 0, 1);
+    if (stop || !((sum > 0.0 && want_ccw == 0) || (sum < 0.0 && want_ccw == 1)))
+        return;
+    const std::vector<V3D_POINT> old = poly.vertices;
+    const AttrArray old_attrs = attrs;
+    for (int j = 0; j < n; ++j) {
+        const int tag_src = j == n - 1 ? n - 1 : n - 2 - j;
+        poly[j] = old[static_cast<std::size_t>(n - 1 - j)];
+        poly[j].w = old[static_cast<std::size_t>(tag_src)].w;
+        attrs[static_cast<std::size_t>(j)] = old_attrs[static_cast<std::size_t>(tag_src)];
+    }
+}
+
+TEST(Orient, SameAsTheAngleSum)
+{
+    const std::vector<std::vector<V3D_POINT>> polygons = {
+        {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},                    // convex, counter-clockwise
+        {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}},                    // convex, clockwise
+        {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {4, 4, 0}, {4, 10, 0}, {0, 10, 0}},  // concave L
+        {{0, 0, 0}, {0, 10, 0}, {4, 10, 0}, {4, 4, 0}, {10, 4, 0}, {10, 0, 0}},  // the L clockwise
+        {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {10, 10, 0}, {0, 10, 0}},  // collinear points
+        {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},        // a duplicate point
+        {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 20, 0}, {10, 10, 0}, {0, 10, 0}},  // a spike
+        {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}},                    // figure eight
+        {{0, 0, 0}, {10, 10, 0}, {20, 0, 0}, {20, 10, 0}, {10, 0, 0}, {0, 10, 0}},  // crossing twice
+        {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}},                                  // all on one line
+        {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}},                                 // two points
+        {{0, 0, 0}, {12, 0, 0}, {12, 8, 6}, {0, 8, 6}},                      // sloped
+        {{0, 0, 0}, {4, 1, 0}, {5, 5, 0}, {6, 1, 0}, {10, 0, 0}, {6, -1, 0}, {5, -5, 0}, {4, -1, 0}},  // star
+        {{0, 0, 0}, {40, 0, 0}, {40, 1.5, 0.1}, {20, 1.5 + 1e-9, 0.1}, {0, 1.5, 0.1}},  // thin strip, shallow turn
+        {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}},  // notch
+        {{1e6, 1e6, 0}, {1e6 + 1e-7, 1e6, 0}, {1e6 + 1e-7, 1e6 + 1e-7, 0}, {1e6, 1e6 + 1e-7, 0}},  // tiny, far out
+    };
+    for (std::size_t k = 0; k < polygons.size(); ++k)
+        for (int want_ccw : {0, 1}) {
+            V3D_POLYGON got, want;
+            AttrArray got_attrs, want_attrs;
+            for (std::size_t i = 0; i < polygons[k].size(); ++i) {
+                V3D_POINT p = polygons[k][i];
+                p.w = static_cast<double>(i + 1);
+                got.vertices.push_back(p);
+                got_attrs.push_back({static_cast<double>(i), 0.5, 0.0, -1.0});
+            }
+            want = got;
+            want_attrs = got_attrs;
+            orient_polygon(&got, want_ccw, &got_attrs);
+            orient_by_angle_sum(want, want_ccw, want_attrs);
+            ASSERT_EQ(got.vertices.size(), want.vertices.size());
+            for (std::size_t i = 0; i < got.vertices.size(); ++i) {
+                const V3D_POINT& g = got.vertices[i];
+                const V3D_POINT& w = want.vertices[i];
+                EXPECT_TRUE(std::bit_cast<std::uint64_t>(g.x) == std::bit_cast<std::uint64_t>(w.x) &&
+                            std::bit_cast<std::uint64_t>(g.y) == std::bit_cast<std::uint64_t>(w.y) &&
+                            std::bit_cast<std::uint64_t>(g.z) == std::bit_cast<std::uint64_t>(w.z) &&
+                            std::bit_cast<std::uint64_t>(g.w) == std::bit_cast<std::uint64_t>(w.w))
+                    << "polygon " << k << " ccw " << want_ccw << " vertex " << i;
+            }
+            EXPECT_EQ(got_attrs, want_attrs) << "polygon " << k << " ccw " << want_ccw;
+        }
 }
 
 TEST(Orient, OversizeIsRefused)
