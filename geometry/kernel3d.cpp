@@ -1067,6 +1067,16 @@ double pnt_on_segment(const V3D_POINT& d, const V3D_POINT& o, const V3D_POINT& p
     const double dc[3] = {d.x, d.y, d.z};
     const double oc[3] = {o.x, o.y, o.z};
     const double pc[3] = {p.x, p.y, p.z};
+    // A point on the segment lies within EPS of a point of it whose t is
+    // at most EPS beyond either end: one outside the segment's box by more
+    // than that (and any rounding) along an axis is not on it.
+    for (int axis = 0; axis < 3; ++axis) {
+        const double end = oc[axis] + dc[axis];
+        const double span = std::fabs(dc[axis]);
+        const double margin = 2.0 * EPS * (1.0 + span) + 1e-9 * (std::fabs(oc[axis]) + span + std::fabs(pc[axis]));
+        if (pc[axis] < std::min(oc[axis], end) - margin || pc[axis] > std::max(oc[axis], end) + margin)
+            return -1.0;
+    }
     double best_t = -1.0, best_res = 0.0;
     bool have = false;
     for (int axis = 0; axis < 3; ++axis) {

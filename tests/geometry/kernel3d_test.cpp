@@ -153,6 +153,52 @@ TEST(Orient, SameAsTheAngleSum)
         }
 }
 
+// Where p lies on the segment from o along d, measured along each axis in
+// turn (the reference for pnt_on_segment).
+double on_segment_by_axes(const V3D_POINT& d, const V3D_POINT& o, const V3D_POINT& p)
+{
+    // Each axis along which the segment runs gives a t (-1 beyond EPS past
+    // an end) and the distance from p to the point at t; the last of the
+    // least distances wins.
+    const double dc[3] = {d.x, d.y, d.z}, oc[3] = {o.x, o.y, o.z}, pc[3] = {p.x, p.y, p.z};
+    double t[3] = {-1.0, -1.0, -1.0}, res[3] = {1.0, 1.0, 1.0};
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(dc[axis]) > geom::EPS) {
+            const double u = (pc[axis] - oc[axis]) / dc[axis];
+            t[axis] = u < -geom::EPS || u > 1.0 + geom::EPS ? -1.0 : u;
+            res[axis] = vec_distance(p, vec_add(o, vec_scale(d, t[axis])));
+        }
+    int best = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (res[axis] <= res[best])
+            best = axis;
+    const double best_res = res[best], best_t = t[best];
+    return best_res < geom::EPS ? best_t : -1.0;
+}
+
+TEST(OnSegment, SameAsMeasuringAlongEachAxis)
+{
+    constexpr double E = geom::EPS;
+    const std::vector<std::pair<V3D_POINT, V3D_POINT>> segments = {
+        {{10, 0, 0}, {0, 0, 0}},          {{0, -7, 0}, {3, 4, 0}},      {{3, 4, 5}, {-2, 1, 0.5}},
+        {{2 * E, 0, 0}, {1, 1, 1}},       {{0.5 * E, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}},
+        {{12.5, -3.25, 2}, {1e5, -2e5, 40}}, {{1e-3, 20, 1e-3}, {7, 7, 7}}};
+    const double ts[] = {-1.0, -0.01, -E, -E / 2, 0.0, 0.3, 1.0, 1.0 + E / 2, 1.0 + E, 1.01, 2.0};
+    const double offsets[] = {0.0, E / 2, 0.99 * E, E, 1.5 * E, 2.5 * E, 0.01, 1.0};
+    for (const auto& [d, o] : segments)
+        for (double t : ts)
+            for (double off : offsets)
+                for (int axis = 0; axis < 3; ++axis)
+                    for (double sign : {1.0, -1.0}) {
+                        V3D_POINT p = vec_add(o, vec_scale(d, t));
+                        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) += sign * off;
+                        const double got = pnt_on_segment(d, o, p), want = on_segment_by_axes(d, o, p);
+                        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+                            << "d " << d.x << "," << d.y << "," << d.z << " t " << t << " off " << sign * off
+                            << " axis " << axis;
+                    }
+}
+
 TEST(Orient, OversizeIsRefused)
 {
     auto poly = std::make_unique<V3D_POLYGON>();
