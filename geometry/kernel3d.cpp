@@ -198,8 +198,12 @@ void polygon_normal(const V3D_POLYGON* poly, V3D_POINT& out)
             const V3D_POINT& c = (*poly)[(k + 2) % n];
             V3D_POINT cross;
             vec_cross(vec_sub(b, a), vec_sub(c, b), cross);
-            if (vec_length(cross) > threshold) {
-                vec_normalize(cross);
+            // The length serves the test and the division alike.
+            const double len = vec_length(cross);
+            if (len > threshold) {
+                cross.x /= len;
+                cross.y /= len;
+                cross.z /= len;
                 if (cross.z > 0.0)
                     cross = {-cross.x, -cross.y, -cross.z, 1.0};
                 cross.w = 1.0;
@@ -330,6 +334,36 @@ int corner_turn_sign(const V3D_POINT& a, const V3D_POINT& b, double& dot, bool& 
     return c.z > 0.0 ? 1 : -1;
 }
 
+constexpr int UNCLEAR_TURN = 2;
+
+// corner_turn_sign of the corner between the edges d and e (not unit
+// vectors) where the edges tell it beyond any rounding of their unit
+// vectors: the cosine clear of PARALLEL_COS and the cross product's z
+// clear of 0 by far more than rounding moves them; UNCLEAR_TURN otherwise.
+int corner_turn_plain(const V3D_POINT& d, const V3D_POINT& e)
+{
+    const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
+    const double ee = e.x * e.x + e.y * e.y + e.z * e.z;
+    const double lengths = dd * ee;
+    if (!(lengths > 1e-200 && lengths < 1e200))
+        return UNCLEAR_TURN;
+    const double dot = d.x * e.x + d.y * e.y + d.z * e.z;
+    const double cos_squared = dot * dot;
+    constexpr double MARGIN = 1e-9;
+    if (cos_squared > (PARALLEL_COS + MARGIN) * (PARALLEL_COS + MARGIN) * lengths)
+        return 0;
+    if (!(cos_squared < (PARALLEL_COS - MARGIN) * (PARALLEL_COS - MARGIN) * lengths))
+        return UNCLEAR_TURN;
+    const double xy = d.x * e.y, yx = d.y * e.x;
+    const double size = std::fabs(xy) + std::fabs(yx);
+    if (!(size * size > 1e-100 * lengths))
+        return UNCLEAR_TURN;
+    const double z = xy - yx;
+    if (std::fabs(z) <= 1e-12 * size)
+        return UNCLEAR_TURN;
+    return z > 0.0 ? 1 : -1;
+}
+
 // Signed turning of the corner a -> b: +acos for a left turn, -acos for a
 // right turn, 0 for a skipped corner (stop as corner_turn_sign sets it).
 double corner_turn(const V3D_POINT& a, const V3D_POINT& b, bool& stop)
@@ -352,23 +386,28 @@ void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
     const int n = poly->count();
     const V3D_POLYGON& v = *poly;
     // The turning at each corner, the corner at vertex i + 1 first and the
-    // one at vertex 0 last; an edge's unit vector serves both its corners.
-    // The sum's sign is all that is asked: when every corner turns the same
-    // way it is that way, and the angles are summed only for a polygon
-    // whose corners turn both ways.
+    // one at vertex 0 last. The sum's sign is all that is asked: when every
+    // corner turns the same way it is that way, and the angles are summed
+    // only for a polygon whose corners turn both ways. Most corners tell
+    // their way from the edges alone; the others by the edges' unit vectors.
     bool stop = false, left = false, right = false;
-    const V3D_POINT first = vec_unit(vec_sub(v[1], v[0]));
-    V3D_POINT a = first;
+    const V3D_POINT first_edge = vec_sub(v[1], v[0]);
+    V3D_POINT edge = first_edge;
     for (int i = 0; i < n; ++i) {
-        const V3D_POINT b = i + 1 < n ? vec_unit(vec_sub(v[(i + 2) % n], v[i + 1])) : first;
-        double dot = 0.0;
-        const int turn = corner_turn_sign(a, b, dot, stop);
-        if (stop)
-            return;
+        const V3D_POINT next = i + 1 < n ? vec_sub(v[(i + 2) % n], v[i + 1]) : first_edge;
+        int turn = corner_turn_plain(edge, next);
+        if (turn == UNCLEAR_TURN) {
+            double dot = 0.0;
+            turn = corner_turn_sign(vec_unit(edge), vec_unit(next), dot, stop);
+            if (stop)
+                return;
+        }
         left = left || turn > 0;
         right = right || turn < 0;
-        a = b;
+        edge = next;
     }
+    const V3D_POINT first = vec_unit(first_edge);
+    V3D_POINT a = first;
     double sum = left ? 1.0 : right ? -1.0 : 0.0;
     if (left && right) {
         sum = 0.0;

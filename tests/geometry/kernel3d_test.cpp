@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <vector>
 
@@ -107,7 +109,7 @@ void orient_by_angle_sum(V3D_POLYGON& poly, int want_ccw, AttrArray& attrs)
 
 TEST(Orient, SameAsTheAngleSum)
 {
-    const std::vector<std::vector<V3D_POINT>> polygons = {
+    std::vector<std::vector<V3D_POINT>> polygons = {
         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},                    // convex, counter-clockwise
         {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}},                    // convex, clockwise
         {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {4, 4, 0}, {4, 10, 0}, {0, 10, 0}},  // concave L
@@ -125,6 +127,27 @@ TEST(Orient, SameAsTheAngleSum)
         {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}},  // notch
         {{1e6, 1e6, 0}, {1e6 + 1e-7, 1e6, 0}, {1e6 + 1e-7, 1e6 + 1e-7, 0}, {1e6, 1e6 + 1e-7, 0}},  // tiny, far out
     };
+    // Corners near the edges of what tells a turn: nearly straight (the
+    // cosine about PARALLEL_COS), nearly folded back, nearly collinear,
+    // running up a wall, tiny and far out.
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double folds[] = {geom::PARALLEL_COS, -geom::PARALLEL_COS, 1.0, -1.0, 0.0};
+    const double nudges[] = {0.0, 1e-16, -1e-16, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6};
+    const double scales[] = {1.0, 1e-6, 1e-110, 1e5, 1e120};
+    for (double fold : folds)
+        for (double nudge : nudges)
+            for (double scale : scales) {
+                // Two edges meeting at the given cosine (nudged), then a way back.
+                const double c = std::clamp(fold + nudge, -1.0, 1.0), sn = std::sqrt(1.0 - c * c);
+                const V3D_POINT p0{unit(random) * scale, unit(random) * scale, unit(random) * scale, 0};
+                const V3D_POINT p1{p0.x + scale, p0.y, p0.z, 0};
+                const V3D_POINT p2{p1.x + c * scale, p1.y + sn * scale, p1.z + unit(random) * nudge * scale, 0};
+                const V3D_POINT p3{p0.x + unit(random) * scale, p0.y - scale, p0.z + scale * unit(random), 0};
+                polygons.push_back({p0, p1, p2, p3});
+                polygons.push_back({p0, p1, p2});
+                polygons.push_back({p0, p1, {p1.x, p1.y, p1.z + scale, 0}, {p0.x, p0.y + nudge * scale, p0.z + scale, 0}});
+            }
     for (std::size_t k = 0; k < polygons.size(); ++k)
         for (int want_ccw : {0, 1}) {
             V3D_POLYGON got, want;
