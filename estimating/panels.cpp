@@ -3001,6 +3001,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
     const double lmax = node.piece_length;
     double pos = 0.0;
     bool first = true, more = true, aligned = false;
+    std::optional<double> pitch;  // the piece's, for every length counted
     while (more) {
         const double rest = len - pos;
         double u = 0.0, f = 0.0;
@@ -3094,7 +3095,9 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             u = feet + inches / 12.0;
             node.net_area += area - overlap_area;
             waste += extra;
-            PLANE_RESULT* result = add_plane_result(&node, piece.group, plane_pitch_of(piece));
+            if (!pitch)
+                pitch = plane_pitch_of(piece);
+            PLANE_RESULT* result = add_plane_result(&node, piece.group, *pitch);
             if (result) {
                 ITEM_REC lap_item;
                 if (overlap_width > 0.0 && count_item_record(node.overlap_material, lap_item)) {
