@@ -130,6 +130,21 @@ double both_ends_overhang(int type, double extent, double w)
     return b;
 }
 
+// What every strip of a plane group takes from the group's first plane:
+// whether it is flat and the direction its panels run in (none for the
+// 3-D view).
+struct StripFrame {
+    bool flat = false;
+    V3D_POINT run{};
+};
+StripFrame strip_frame(const V3D_POLYLIST& first, const V3D_POINT& axis, int op);
+
+// cut_strip with the group's frame worked out once for all its strips.
+void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_SECTLIST& node,
+                      const V3D_POINT& axis, int op, const V3D_POINT& p1, const V3D_POINT& p2,
+                      const CutlineList* previous, CutlineList& current, int run, const METPAN_REC* panel,
+                      const TILESHINGLE_REC* tile, int alternate);
+
 // One plane group's strips: calls cut_strip and keeps the split-line lists.
 struct StripLayer {
     HDC dc;
@@ -143,12 +158,17 @@ struct StripLayer {
     CutlineList previous;
     CutlineList current;
     int alternate = 1;
+    std::optional<StripFrame> frame{};
 
     void strip(double x1, double x2, int run)
     {
         current.clear();
-        cut_strip(dc, first, node, axis, op, along(origin, axis, x1), along(origin, axis, x2),
-                  previous.empty() ? nullptr : &previous, current, run, panel, tile, alternate);
+        if (first && first->polygon) {
+            if (!frame)
+                frame = strip_frame(*first, axis, op);
+            cut_framed_strip(dc, first, *frame, node, axis, op, along(origin, axis, x1), along(origin, axis, x2),
+                             previous.empty() ? nullptr : &previous, current, run, panel, tile, alternate);
+        }
         previous = std::move(current);
         current.clear();
         alternate = alternate ? 0 : 1;
@@ -2722,12 +2742,20 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
 {
     if (!first || !first->polygon)
         return;
-    const bool flat = is_flat_plane(first) != 0;
-    PlaneList pieces;
-    V3D_POINT d;
+    cut_framed_strip(dc, first, strip_frame(*first, axis, op), node, axis, op, p1, p2, previous, current, run, panel,
+                     tile, alternate);
+}
+
+namespace {
+
+StripFrame strip_frame(const V3D_POLYLIST& first, const V3D_POINT& axis, int op)
+{
+    StripFrame frame;
+    frame.flat = is_flat_plane(&first) != 0;
     if (op != PANEL_OP_VIEW3D) {
         V3D_POINT n;
-        polygon_normal(first->polygon.get(), n);
+        polygon_normal(first.polygon.get(), n);
+        V3D_POINT& d = frame.run;
         if (std::fabs(axis.z) > 1e-9) {
             horizontal_dir(n, d);
         } else {
@@ -2737,6 +2765,17 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
             vec_normalize(d);
         }
     }
+    return frame;
+}
+
+void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_SECTLIST& node,
+                      const V3D_POINT& axis, int op, const V3D_POINT& p1, const V3D_POINT& p2,
+                      const CutlineList* previous, CutlineList& current, int run, const METPAN_REC* panel,
+                      const TILESHINGLE_REC* tile, int alternate)
+{
+    const bool flat = frame.flat;
+    const V3D_POINT& d = frame.run;
+    PlaneList pieces;
     std::string key;
     if (op != PANEL_OP_VIEW3D && (t_strips_cut || t_strips_taken.strips)) {
         StripsTaken& taken = t_strips_taken;
@@ -2815,6 +2854,8 @@ void cut_strip(HDC dc, V3D_POLYLIST* first, V3D_SECTLIST& node, const V3D_POINT&
         t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces), sound});
     }
 }
+
+}  // namespace
 
 namespace {
 
@@ -2960,6 +3001,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
     const double lmax = node.piece_length;
     double pos = 0.0;
     bool first = true, more = true, aligned = false;
+    std::optional<double> pitch;  // the piece's, for every length counted
     while (more) {
         const double rest = len - pos;
         double u = 0.0, f = 0.0;
@@ -3053,7 +3095,9 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             u = feet + inches / 12.0;
             node.net_area += area - overlap_area;
             waste += extra;
-            PLANE_RESULT* result = add_plane_result(&node, piece.group, plane_pitch_of(piece));
+            if (!pitch)
+                pitch = plane_pitch_of(piece);
+            PLANE_RESULT* result = add_plane_result(&node, piece.group, *pitch);
             if (result) {
                 ITEM_REC lap_item;
                 if (overlap_width > 0.0 && count_item_record(node.overlap_material, lap_item)) {

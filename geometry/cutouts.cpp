@@ -36,6 +36,7 @@ class Tracer {
 public:
     Tracer(const V3D_POLYLIST& plane) : poly_(*plane.polygon)
     {
+        lines_.reserve(plane.cutlines.size());
         for (const V3D_CUTLINE& c : plane.cutlines)
             lines_.push_back({c.p0, c.p1, false});
         V3D_POINT n{}, h{};
@@ -358,11 +359,14 @@ PlaneList cutout_polygon(V3D_POLYLIST&& plane_in)
     std::vector<std::vector<V3D_POINT>> pieces;
     if (!geom::refuse_oversize("cutout_polygon", plane.polygon->vertices.size()))
         pieces = Tracer(plane).trace();
-    for (std::vector<V3D_POINT>& raw : pieces) {
-        std::vector<V3D_POINT> pts;
-        for (const V3D_POINT& p : raw)
-            if (pts.empty() || vec_distance(pts.back(), p) >= EPS)
-                pts.push_back(p);
+    for (std::vector<V3D_POINT>& pts : pieces) {
+        // A point within EPS of the last one kept goes (in place: a point
+        // is written only over one already passed).
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (kept == 0 || vec_distance(pts[kept - 1], pts[i]) >= EPS)
+                pts[kept++] = pts[i];
+        pts.resize(kept);
         while (pts.size() > 1 && vec_distance(pts.back(), pts.front()) < EPS)
             pts.pop_back();
         if (pts.size() <= 2)

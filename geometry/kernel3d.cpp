@@ -198,8 +198,12 @@ void polygon_normal(const V3D_POLYGON* poly, V3D_POINT& out)
             const V3D_POINT& c = (*poly)[(k + 2) % n];
             V3D_POINT cross;
             vec_cross(vec_sub(b, a), vec_sub(c, b), cross);
-            if (vec_length(cross) > threshold) {
-                vec_normalize(cross);
+            // The length serves the test and the division alike.
+            const double len = vec_length(cross);
+            if (len > threshold) {
+                cross.x /= len;
+                cross.y /= len;
+                cross.z /= len;
                 if (cross.z > 0.0)
                     cross = {-cross.x, -cross.y, -cross.z, 1.0};
                 cross.w = 1.0;
@@ -313,21 +317,62 @@ int planar_position(const V3D_POLYGON* poly, const V3D_POINT& n, const V3D_POINT
 
 namespace {
 
-// Signed turning of the corner a -> b (unit vectors): +acos for a left
-// turn seen from +z, -acos for a right turn, 0 for a skipped corner; sets
-// stop when the cross product's z is exactly 0.
-double corner_turn(const V3D_POINT& a, const V3D_POINT& b, bool& stop)
+// Which way the corner a -> b (unit vectors) turns seen from +z: 1 left,
+// -1 right, 0 for a skipped corner; sets stop when the cross product's z
+// is exactly 0. dot gets a.b.
+int corner_turn_sign(const V3D_POINT& a, const V3D_POINT& b, double& dot, bool& stop)
 {
-    double dot = vec_dot(a, b);
+    dot = vec_dot(a, b);
     if (!(dot > -PARALLEL_COS && dot < PARALLEL_COS))
-        return 0.0;
+        return 0;
     V3D_POINT c;
     vec_cross(a, b, c);
     if (c.z == 0.0) {
         stop = true;
-        return 0.0;
+        return 0;
     }
-    return c.z > 0.0 ? std::acos(dot) : -std::acos(dot);
+    return c.z > 0.0 ? 1 : -1;
+}
+
+constexpr int UNCLEAR_TURN = 2;
+
+// corner_turn_sign of the corner between the edges d and e (not unit
+// vectors) where the edges tell it beyond any rounding of their unit
+// vectors: the cosine clear of PARALLEL_COS and the cross product's z
+// clear of 0 by far more than rounding moves them; UNCLEAR_TURN otherwise.
+int corner_turn_plain(const V3D_POINT& d, const V3D_POINT& e)
+{
+    const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
+    const double ee = e.x * e.x + e.y * e.y + e.z * e.z;
+    const double lengths = dd * ee;
+    if (!(lengths > 1e-200 && lengths < 1e200))
+        return UNCLEAR_TURN;
+    const double dot = d.x * e.x + d.y * e.y + d.z * e.z;
+    const double cos_squared = dot * dot;
+    constexpr double MARGIN = 1e-9;
+    if (cos_squared > (PARALLEL_COS + MARGIN) * (PARALLEL_COS + MARGIN) * lengths)
+        return 0;
+    if (!(cos_squared < (PARALLEL_COS - MARGIN) * (PARALLEL_COS - MARGIN) * lengths))
+        return UNCLEAR_TURN;
+    const double xy = d.x * e.y, yx = d.y * e.x;
+    const double size = std::fabs(xy) + std::fabs(yx);
+    if (!(size * size > 1e-100 * lengths))
+        return UNCLEAR_TURN;
+    const double z = xy - yx;
+    if (std::fabs(z) <= 1e-12 * size)
+        return UNCLEAR_TURN;
+    return z > 0.0 ? 1 : -1;
+}
+
+// Signed turning of the corner a -> b: +acos for a left turn, -acos for a
+// right turn, 0 for a skipped corner (stop as corner_turn_sign sets it).
+double corner_turn(const V3D_POINT& a, const V3D_POINT& b, bool& stop)
+{
+    double dot = 0.0;
+    const int sign = corner_turn_sign(a, b, dot, stop);
+    if (sign == 0)
+        return 0.0;
+    return sign > 0 ? std::acos(dot) : -std::acos(dot);
 }
 
 }  // namespace
@@ -338,36 +383,56 @@ void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
         return;
     if (geom::refuse_oversize("orient_polygon", poly->vertices.size()))
         return;
-    int n = poly->count();
+    const int n = poly->count();
     const V3D_POLYGON& v = *poly;
-    double sum = 0.0;
-    bool stop = false;
-    auto corner = [&](int i0, int i1, int i2) {
-        V3D_POINT a = vec_unit(vec_sub(v[i1], v[i0]));
-        V3D_POINT b = vec_unit(vec_sub(v[i2], v[i1]));
-        sum += corner_turn(a, b, stop);
-    };
-    for (int i = 0; i + 2 < n && !stop; ++i)
-        corner(i, i + 1, i + 2);
-    if (!stop)
-        corner(n - 2, n - 1, 0);
-    if (!stop)
-        corner(n - 1, 0, 1);
-    if (stop)
-        return;
-    bool reverse = (sum > 0.0 && want_ccw == 0) || (sum < 0.0 && want_ccw == 1);
+    // The turning at each corner, the corner at vertex i + 1 first and the
+    // one at vertex 0 last. The sum's sign is all that is asked: when every
+    // corner turns the same way it is that way, and the angles are summed
+    // only for a polygon whose corners turn both ways. Most corners tell
+    // their way from the edges alone; the others by the edges' unit vectors.
+    bool stop = false, left = false, right = false;
+    const V3D_POINT first_edge = vec_sub(v[1], v[0]);
+    V3D_POINT edge = first_edge;
+    for (int i = 0; i < n; ++i) {
+        const V3D_POINT next = i + 1 < n ? vec_sub(v[(i + 2) % n], v[i + 1]) : first_edge;
+        int turn = corner_turn_plain(edge, next);
+        if (turn == UNCLEAR_TURN) {
+            double dot = 0.0;
+            turn = corner_turn_sign(vec_unit(edge), vec_unit(next), dot, stop);
+            if (stop)
+                return;
+        }
+        left = left || turn > 0;
+        right = right || turn < 0;
+        edge = next;
+    }
+    const V3D_POINT first = vec_unit(first_edge);
+    V3D_POINT a = first;
+    double sum = left ? 1.0 : right ? -1.0 : 0.0;
+    if (left && right) {
+        sum = 0.0;
+        a = first;
+        for (int i = 0; i < n; ++i) {
+            const V3D_POINT b = i + 1 < n ? vec_unit(vec_sub(v[(i + 2) % n], v[i + 1])) : first;
+            sum += corner_turn(a, b, stop);
+            a = b;
+        }
+    }
+    const bool reverse = (sum > 0.0 && want_ccw == 0) || (sum < 0.0 && want_ccw == 1);
     if (!reverse)
         return;
-    std::vector<V3D_POINT> old = poly->vertices;
-    bool with_attrs = attrs && static_cast<int>(attrs->size()) == n;
-    AttrArray old_attrs = with_attrs ? *attrs : AttrArray{};
-    for (int j = 0; j < n; ++j) {
-        int src = n - 1 - j;
-        int tag_src = j == n - 1 ? n - 1 : n - 2 - j;
-        (*poly)[j] = old[static_cast<std::size_t>(src)];
-        (*poly)[j].w = old[static_cast<std::size_t>(tag_src)].w;
-        if (with_attrs)
-            (*attrs)[static_cast<std::size_t>(j)] = old_attrs[static_cast<std::size_t>(tag_src)];
+    // Reversed, each vertex keeps the tag of the edge that starts at it:
+    // vertex j takes the points of n - 1 - j and the tag of n - 2 - j (the
+    // last keeps its own).
+    std::vector<V3D_POINT>& pts = poly->vertices;
+    std::reverse(pts.begin(), pts.end());
+    const double w0 = pts[0].w;
+    for (std::size_t j = 0; j + 1 < pts.size(); ++j)
+        pts[j].w = pts[j + 1].w;
+    pts.back().w = w0;
+    if (attrs && static_cast<int>(attrs->size()) == n) {
+        std::reverse(attrs->begin(), attrs->end());
+        std::rotate(attrs->begin(), attrs->begin() + 1, attrs->end());
     }
 }
 
@@ -1041,6 +1106,16 @@ double pnt_on_segment(const V3D_POINT& d, const V3D_POINT& o, const V3D_POINT& p
     const double dc[3] = {d.x, d.y, d.z};
     const double oc[3] = {o.x, o.y, o.z};
     const double pc[3] = {p.x, p.y, p.z};
+    // A point on the segment lies within EPS of a point of it whose t is
+    // at most EPS beyond either end: one outside the segment's box by more
+    // than that (and any rounding) along an axis is not on it.
+    for (int axis = 0; axis < 3; ++axis) {
+        const double end = oc[axis] + dc[axis];
+        const double span = std::fabs(dc[axis]);
+        const double margin = 2.0 * EPS * (1.0 + span) + 1e-9 * (std::fabs(oc[axis]) + span + std::fabs(pc[axis]));
+        if (pc[axis] < std::min(oc[axis], end) - margin || pc[axis] > std::max(oc[axis], end) + margin)
+            return -1.0;
+    }
     double best_t = -1.0, best_res = 0.0;
     bool have = false;
     for (int axis = 0; axis < 3; ++axis) {

@@ -274,10 +274,15 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
     // two crossings at most.
     std::vector<V3D_POINT> pts;
     pts.reserve(cnt + 2);
+    // Each vertex's side, measured once: as the end of one edge and the
+    // start of the next.
+    const double d0 = cnt ? s * vec_dot(n, v[0]) : 0.0;
+    double dj = d0;
     for (std::size_t i = 0; i < cnt; ++i) {
         const V3D_POINT& vi = v[i];
         const V3D_POINT& vj = v[(i + 1) % cnt];
-        double di = s * vec_dot(n, vi), dj = s * vec_dot(n, vj);
+        const double di = dj;
+        dj = i + 1 < cnt ? s * vec_dot(n, vj) : d0;
         if (di <= k)
             pts.push_back(vi);
         if ((di < k && k < dj) || (di > k && k > dj)) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <random>
+#include <cstdint>
+#include <vector>
 
 #include "geometry/conventions.h"
 #include "geometry/kernel3d.h"
@@ -62,6 +67,159 @@ TEST(Orient, ReversalKeepsEdgeTags)
     }
     orient_polygon(poly.get(), 0, &attrs);  // now clockwise: unchanged
     EXPECT_EQ((*poly)[2].w, 7);
+}
+
+// The orientation as it was worked out by summing every corner's angle.
+void orient_by_angle_sum(V3D_POLYGON& poly, int want_ccw, AttrArray& attrs)
+{
+    const int n = poly.count();
+    const V3D_POLYGON& v = poly;
+    double sum = 0.0;
+    bool stop = false;
+    auto corner = [&](int i0, int i1, int i2) {
+        V3D_POINT a = vec_unit(vec_sub(v[i1], v[i0]));
+        V3D_POINT b = vec_unit(vec_sub(v[i2], v[i1]));
+        double dot = vec_dot(a, b);
+        if (!(dot > -geom::PARALLEL_COS && dot < geom::PARALLEL_COS))
+            return;
+        V3D_POINT c;
+        vec_cross(a, b, c);
+        if (c.z == 0.0)
+            stop = true;
+        else
+            sum += c.z > 0.0 ? std::acos(dot) : -std::acos(dot);
+    };
+    for (int i = 0; i + 2 < n && !stop; ++i)
+        corner(i, i + 1, i + 2);
+    if (!stop)
+        corner(n - 2, n - 1, 0);
+    if (!stop)
+        corner(n - 1, 0, 1);
+    if (stop || !((sum > 0.0 && want_ccw == 0) || (sum < 0.0 && want_ccw == 1)))
+        return;
+    const std::vector<V3D_POINT> old = poly.vertices;
+    const AttrArray old_attrs = attrs;
+    for (int j = 0; j < n; ++j) {
+        const int tag_src = j == n - 1 ? n - 1 : n - 2 - j;
+        poly[j] = old[static_cast<std::size_t>(n - 1 - j)];
+        poly[j].w = old[static_cast<std::size_t>(tag_src)].w;
+        attrs[static_cast<std::size_t>(j)] = old_attrs[static_cast<std::size_t>(tag_src)];
+    }
+}
+
+TEST(Orient, SameAsTheAngleSum)
+{
+    std::vector<std::vector<V3D_POINT>> polygons = {
+        {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},                    // convex, counter-clockwise
+        {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}},                    // convex, clockwise
+        {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {4, 4, 0}, {4, 10, 0}, {0, 10, 0}},  // concave L
+        {{0, 0, 0}, {0, 10, 0}, {4, 10, 0}, {4, 4, 0}, {10, 4, 0}, {10, 0, 0}},  // the L clockwise
+        {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {10, 10, 0}, {0, 10, 0}},  // collinear points
+        {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}},        // a duplicate point
+        {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 20, 0}, {10, 10, 0}, {0, 10, 0}},  // a spike
+        {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}},                    // figure eight
+        {{0, 0, 0}, {10, 10, 0}, {20, 0, 0}, {20, 10, 0}, {10, 0, 0}, {0, 10, 0}},  // crossing twice
+        {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}},                                  // all on one line
+        {{0, 0, 0}, {10, 0, 0}, {10, 0, 0}},                                 // two points
+        {{0, 0, 0}, {12, 0, 0}, {12, 8, 6}, {0, 8, 6}},                      // sloped
+        {{0, 0, 0}, {4, 1, 0}, {5, 5, 0}, {6, 1, 0}, {10, 0, 0}, {6, -1, 0}, {5, -5, 0}, {4, -1, 0}},  // star
+        {{0, 0, 0}, {40, 0, 0}, {40, 1.5, 0.1}, {20, 1.5 + 1e-9, 0.1}, {0, 1.5, 0.1}},  // thin strip, shallow turn
+        {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {2, 3, 0}, {2, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}},  // notch
+        {{1e6, 1e6, 0}, {1e6 + 1e-7, 1e6, 0}, {1e6 + 1e-7, 1e6 + 1e-7, 0}, {1e6, 1e6 + 1e-7, 0}},  // tiny, far out
+    };
+    // Corners near the edges of what tells a turn: nearly straight (the
+    // cosine about PARALLEL_COS), nearly folded back, nearly collinear,
+    // running up a wall, tiny and far out.
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double folds[] = {geom::PARALLEL_COS, -geom::PARALLEL_COS, 1.0, -1.0, 0.0};
+    const double nudges[] = {0.0, 1e-16, -1e-16, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6};
+    const double scales[] = {1.0, 1e-6, 1e-110, 1e5, 1e120};
+    for (double fold : folds)
+        for (double nudge : nudges)
+            for (double scale : scales) {
+                // Two edges meeting at the given cosine (nudged), then a way back.
+                const double c = std::clamp(fold + nudge, -1.0, 1.0), sn = std::sqrt(1.0 - c * c);
+                const V3D_POINT p0{unit(random) * scale, unit(random) * scale, unit(random) * scale, 0};
+                const V3D_POINT p1{p0.x + scale, p0.y, p0.z, 0};
+                const V3D_POINT p2{p1.x + c * scale, p1.y + sn * scale, p1.z + unit(random) * nudge * scale, 0};
+                const V3D_POINT p3{p0.x + unit(random) * scale, p0.y - scale, p0.z + scale * unit(random), 0};
+                polygons.push_back({p0, p1, p2, p3});
+                polygons.push_back({p0, p1, p2});
+                polygons.push_back({p0, p1, {p1.x, p1.y, p1.z + scale, 0}, {p0.x, p0.y + nudge * scale, p0.z + scale, 0}});
+            }
+    for (std::size_t k = 0; k < polygons.size(); ++k)
+        for (int want_ccw : {0, 1}) {
+            V3D_POLYGON got, want;
+            AttrArray got_attrs, want_attrs;
+            for (std::size_t i = 0; i < polygons[k].size(); ++i) {
+                V3D_POINT p = polygons[k][i];
+                p.w = static_cast<double>(i + 1);
+                got.vertices.push_back(p);
+                got_attrs.push_back({static_cast<double>(i), 0.5, 0.0, -1.0});
+            }
+            want = got;
+            want_attrs = got_attrs;
+            orient_polygon(&got, want_ccw, &got_attrs);
+            orient_by_angle_sum(want, want_ccw, want_attrs);
+            ASSERT_EQ(got.vertices.size(), want.vertices.size());
+            for (std::size_t i = 0; i < got.vertices.size(); ++i) {
+                const V3D_POINT& g = got.vertices[i];
+                const V3D_POINT& w = want.vertices[i];
+                EXPECT_TRUE(std::bit_cast<std::uint64_t>(g.x) == std::bit_cast<std::uint64_t>(w.x) &&
+                            std::bit_cast<std::uint64_t>(g.y) == std::bit_cast<std::uint64_t>(w.y) &&
+                            std::bit_cast<std::uint64_t>(g.z) == std::bit_cast<std::uint64_t>(w.z) &&
+                            std::bit_cast<std::uint64_t>(g.w) == std::bit_cast<std::uint64_t>(w.w))
+                    << "polygon " << k << " ccw " << want_ccw << " vertex " << i;
+            }
+            EXPECT_EQ(got_attrs, want_attrs) << "polygon " << k << " ccw " << want_ccw;
+        }
+}
+
+// Where p lies on the segment from o along d, measured along each axis in
+// turn (the reference for pnt_on_segment).
+double on_segment_by_axes(const V3D_POINT& d, const V3D_POINT& o, const V3D_POINT& p)
+{
+    // Each axis along which the segment runs gives a t (-1 beyond EPS past
+    // an end) and the distance from p to the point at t; the last of the
+    // least distances wins.
+    const double dc[3] = {d.x, d.y, d.z}, oc[3] = {o.x, o.y, o.z}, pc[3] = {p.x, p.y, p.z};
+    double t[3] = {-1.0, -1.0, -1.0}, res[3] = {1.0, 1.0, 1.0};
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(dc[axis]) > geom::EPS) {
+            const double u = (pc[axis] - oc[axis]) / dc[axis];
+            t[axis] = u < -geom::EPS || u > 1.0 + geom::EPS ? -1.0 : u;
+            res[axis] = vec_distance(p, vec_add(o, vec_scale(d, t[axis])));
+        }
+    int best = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (res[axis] <= res[best])
+            best = axis;
+    const double best_res = res[best], best_t = t[best];
+    return best_res < geom::EPS ? best_t : -1.0;
+}
+
+TEST(OnSegment, SameAsMeasuringAlongEachAxis)
+{
+    constexpr double E = geom::EPS;
+    const std::vector<std::pair<V3D_POINT, V3D_POINT>> segments = {
+        {{10, 0, 0}, {0, 0, 0}},          {{0, -7, 0}, {3, 4, 0}},      {{3, 4, 5}, {-2, 1, 0.5}},
+        {{2 * E, 0, 0}, {1, 1, 1}},       {{0.5 * E, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}},
+        {{12.5, -3.25, 2}, {1e5, -2e5, 40}}, {{1e-3, 20, 1e-3}, {7, 7, 7}}};
+    const double ts[] = {-1.0, -0.01, -E, -E / 2, 0.0, 0.3, 1.0, 1.0 + E / 2, 1.0 + E, 1.01, 2.0};
+    const double offsets[] = {0.0, E / 2, 0.99 * E, E, 1.5 * E, 2.5 * E, 0.01, 1.0};
+    for (const auto& [d, o] : segments)
+        for (double t : ts)
+            for (double off : offsets)
+                for (int axis = 0; axis < 3; ++axis)
+                    for (double sign : {1.0, -1.0}) {
+                        V3D_POINT p = vec_add(o, vec_scale(d, t));
+                        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) += sign * off;
+                        const double got = pnt_on_segment(d, o, p), want = on_segment_by_axes(d, o, p);
+                        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+                            << "d " << d.x << "," << d.y << "," << d.z << " t " << t << " off " << sign * off
+                            << " axis " << axis;
+                    }
 }
 
 TEST(Orient, OversizeIsRefused)
