@@ -699,6 +699,14 @@ std::size_t plane_label_text(char (&text)[64], const std::string& name, int grou
     return n;
 }
 
+// A plane's label as draw_plane_labels writes it at (x, y), its text
+// written into `text`.
+LTR_LABEL plane_label_at(HDC dc, char (&text)[64], const std::string& name, int group, double x, double y)
+{
+    const std::size_t length = plane_label_text(text, name, group);
+    return label_of(dc, text, x, y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0);
+}
+
 // The places of the plane labels of the nodes drawn.
 KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES>& kept_label_places()
 {
@@ -740,9 +748,7 @@ std::vector<std::shared_ptr<const gdi::TextInk>> make_plane_label_inks(const V3D
     for (const PlaceOfLabel& place : places.places) {
         if (!place.placed)
             continue;
-        const std::size_t length = plane_label_text(text, node.name, place.group);
-        inks.push_back(make_screen_label_ink(
-            label_of(nullptr, text, place.x, place.y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0)));
+        inks.push_back(make_screen_label_ink(plane_label_at(nullptr, text, node.name, place.group, place.x, place.y)));
     }
     return inks;
 }
@@ -777,14 +783,12 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
         for (const PlaceOfLabel& place : known.places) {
             if (!place.placed)
                 continue;
-            const std::size_t length = plane_label_text(text, node.name, place.group);
-            ready_screen_label(label_of(dc, text, place.x, place.y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0));
+            ready_screen_label(plane_label_at(dc, text, node.name, place.group, place.x, place.y));
         }
         for (const PlaceOfLabel& place : known.places) {
             if (!place.placed)
                 continue;
-            const std::size_t length = plane_label_text(text, node.name, place.group);
-            label_at(dc, text, place.x, place.y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0);
+            print_ltr(plane_label_at(dc, text, node.name, place.group, place.x, place.y));
         }
         return;
     }
@@ -811,8 +815,7 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
         }
         if (!place->placed)
             continue;
-        const std::size_t length = plane_label_text(text, node.name, plane.group);
-        label_at(dc, text, place->x, place->y, 3.0 * static_cast<double>(length), 3.0, 0.0, 0);
+        print_ltr(plane_label_at(dc, text, node.name, plane.group, place->x, place->y));
     }
     kept.resize(at);
 }
@@ -1173,6 +1176,7 @@ struct KeptQuoteView {
 // The threads a drawing reads its sections on at most (0: as many as the
 // roofs are built on).
 int g_reading_threads = 0;
+int reading_threads() { return g_reading_threads > 0 ? g_reading_threads : roof_build_threads(); }
 // The nodes whose slope arrows were worked out ahead (SlopeArrowsAhead).
 std::size_t g_slope_arrows_ahead = 0;
 
@@ -1188,7 +1192,7 @@ void know_sections_as(std::vector<KeptSection>& to, const std::vector<KeptSectio
     for (KeptSection& k : to)
         k.forget();
     constexpr std::size_t SECTIONS_A_JOB = 16;
-    const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
+    const int most = reading_threads();
     const std::size_t jobs = (from.size() + SECTIONS_A_JOB - 1) / SECTIONS_A_JOB;
     run_jobs_on_kept_threads(jobs, std::min(static_cast<std::size_t>(most), from.size() / SECTIONS_A_JOB),
                              [&](std::size_t job) {
@@ -1866,7 +1870,7 @@ private:
             }
         };
         constexpr std::size_t SECTIONS_PER_THREAD = 16;
-        const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
+        const int most = reading_threads();
         const std::size_t before = std::exchange(before_count_, 0), count = before + readings_.size();
         std::function<void(std::size_t)> jobs = read;
         if (before != 0)
@@ -2072,7 +2076,7 @@ class SlopeArrowsAhead {
 public:
     SlopeArrowsAhead()
     {
-        const int most = g_reading_threads > 0 ? g_reading_threads : roof_build_threads();
+        const int most = reading_threads();
         if (most < 2 || slope_arrows().current())
             return;
         for (const V3D_SECTLIST& node : coverage_list_read())
