@@ -461,7 +461,6 @@ bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
         return true;
     }
     const std::size_t held = std::max(had.bytes, had.reserved);
-    const std::size_t reserved = size * kRoomToGrow;
     // (The pages it holds are made present whatever its new place: the
     // thread at work on them would find them moved.)
     if (PresentBehind::asked())
@@ -470,24 +469,37 @@ bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
     // Where the addresses after it are free it grows in place; else its
     // pages are moved, in whole huge pages (kept huge), to a place of the
     // new size reserved a huge page larger, the reserve's ends given back.
-    void* grown = ::mremap(block.get(), held, reserved, 0);
-    if (grown == MAP_FAILED) {
+    const auto grow_to = [&](std::size_t reserved) -> void* {
+        void* grown = ::mremap(block.get(), held, reserved, 0);
+        if (grown != MAP_FAILED)
+            return grown;
         void* room = ::mmap(nullptr, reserved + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                             -1, 0);
         if (room == MAP_FAILED)
-            return false;
+            return MAP_FAILED;
         const auto at = reinterpret_cast<std::uintptr_t>(room);
         const std::uintptr_t to = (at + kHugePage - 1) & ~(kHugePage - 1);
         grown = ::mremap(block.get(), held, reserved, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(to));
         if (grown == MAP_FAILED) {
             ::munmap(room, reserved + kHugePage);
-            return false;
+            return MAP_FAILED;
         }
         if (to > at)
             ::munmap(room, to - at);
         if (at + kHugePage > to)
             ::munmap(reinterpret_cast<void*>(to + reserved), at + kHugePage - to);
+        return grown;
+    };
+    // (Where the system has not the addresses to hold for growing, as
+    // huge_block, it holds only its own.)
+    std::size_t reserved = size * kRoomToGrow;
+    void* grown = grow_to(reserved);
+    if (grown == MAP_FAILED) {
+        reserved = size;
+        grown = grow_to(reserved);
     }
+    if (grown == MAP_FAILED)
+        return false;
     ::madvise(grown, reserved, MADV_HUGEPAGE);
     (void)block.release();
     block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size, reserved});
