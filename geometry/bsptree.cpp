@@ -110,18 +110,22 @@ namespace {
 // The place in the list of the splitting plane, the list's
 // planes given by their places (at): of the first six, the one that fewest
 // others cross, the first of those; the seventh when each of the six is
-// crossed by more than 100; the first when the list is shorter.
+// crossed by more than 100; the first when the list is shorter. A plane
+// after the first is counted only while it may still be crossed by fewer
+// than the best so far: none after one that nothing crosses.
 template <class At>
 std::size_t splitter_place(std::size_t count, At&& at)
 {
     std::size_t best = 0;
     int best_weight = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && best_weight == 0)
+            break;
         int weight = 100;
         const V3D_POLYLIST& s = at(i);
         if (i < 6 && has_polygon(s)) {
             weight = 0;
-            for (std::size_t j = 0; j < count; ++j) {
+            for (std::size_t j = 0; j < count && (i == 0 || weight < best_weight); ++j) {
                 const V3D_POLYLIST& other = at(j);
                 if (j == i || !has_polygon(other))
                     continue;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "estimating/quote/quoterender.h"
 #include "estimating/view3d_scene.h"
 #include "geometry/bsptree.h"
+#include "geometry/conventions.h"
 #include "geometry/plan_scale.h"
 #include "geometry/planecut.h"
 #include "geometry/polyclean.h"
@@ -436,6 +438,64 @@ TEST(BspTree, PartsBuiltOnSeveralThreadsMakeTheTreeOfOne)
     EXPECT_TRUE(one.bytes == several.bytes);
     // Some edges are tagged hidden.
     EXPECT_NE(std::count(one.bytes.begin(), one.bytes.end(), static_cast<double>(EDGE_HIDDEN)), 0);
+}
+
+// The tree's root is the splitter the rule gives its list: of the first
+// six planes, the one that the fewest others cross (their corners on both
+// of its sides, not parallel to it), the first of those. Lists of leaning
+// squares, some of which cross, others not; among them lists whose root is
+// not their first plane.
+TEST(BspTree, TheRootIsTheFirstOfTheFirstSixThatTheFewestCross)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(0.0, 40.0), lean(-1.0, 1.0), size(2.0, 14.0);
+    int first_root = 0, later_root = 0;
+    for (int list = 0; list < 120; ++list) {
+        const int count = 2 + list % 11;
+        std::vector<std::unique_ptr<V3D_POLYLIST>> planes;
+        for (int i = 0; i < count; ++i) {
+            const V3D_POINT c{place(random), place(random), place(random) / 4, 0};
+            V3D_POINT n{lean(random), lean(random), 0.3 + std::fabs(lean(random)), 0};
+            const double len = std::sqrt(vec_dot(n, n));
+            n = {n.x / len, n.y / len, n.z / len, 0};
+            // Two directions across the normal.
+            V3D_POINT u{-n.y, n.x, 0, 0};
+            const double ulen = std::sqrt(vec_dot(u, u));
+            u = {u.x / ulen, u.y / ulen, 0, 0};
+            const V3D_POINT v{n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x, 0};
+            const double a = size(random), b = size(random);
+            auto plane = std::make_unique<V3D_POLYLIST>();
+            plane->polygon = std::make_unique<V3D_POLYGON>();
+            for (const auto& [su, sv] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+                plane->polygon->vertices.push_back(
+                    {c.x + su * a * u.x + sv * b * v.x, c.y + su * a * u.y + sv * b * v.y, c.z + su * a * u.z + sv * b * v.z, 0});
+            polygon_normal(plane->polygon.get(), plane->normal);
+            plane->id = static_cast<std::int16_t>(i);
+            planes.push_back(std::move(plane));
+        }
+        int expected = 0, fewest = 0;
+        for (int i = 0; i < std::min(count, 6); ++i) {
+            const V3D_POLYLIST& s = *planes[static_cast<std::size_t>(i)];
+            int crossed = 0;
+            for (const auto& other : planes)
+                crossed += other.get() != &s && std::fabs(vec_dot(s.normal, other->normal)) < geom::PARALLEL_COS &&
+                           planar_position(other->polygon.get(), s.normal, s.polygon->vertices[0]) == 2;
+            if (i == 0 || crossed < fewest) {
+                expected = i;
+                fewest = crossed;
+            }
+        }
+        ScenePlanes scene;
+        for (auto& plane : planes)
+            scene.push_back(std::move(plane));
+        const V3D_BSPNODE* root = build_bsp_tree(nullptr, std::move(scene));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->plane->id, expected) << "list " << list;
+        (expected == 0 ? first_root : later_root) += 1;
+        free_bsp_tree();
+    }
+    EXPECT_GT(first_root, 0);
+    EXPECT_GT(later_root, 0);
 }
 
 // The copies of a section plane found through the tree's index are the
