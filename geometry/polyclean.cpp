@@ -248,7 +248,10 @@ void prune_polygon(V3D_POLYLIST& plane)
     set_clockwise_polygon(plane, std::move(kept));
 }
 
-V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
+namespace {
+
+// copy_plane but for the normal, left as the plane's.
+V3D_POLYLIST copy_plane_unnormed(const V3D_POLYLIST& plane)
 {
     V3D_POLYLIST copy;
     copy.copy_attributes_from(plane);
@@ -256,17 +259,46 @@ V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
     copy.group = plane.group;
     if (plane.polygon)
         copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
+    return copy;
+}
+
+// clip_plane_by_plane: true when the plane was given its polygon anew (and
+// the normal with it), false when the clip left the normal as it was.
+bool clip_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side);
+
+}  // namespace
+
+V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
+{
+    V3D_POLYLIST copy = copy_plane_unnormed(plane);
     polygon_normal(copy.polygon.get(), copy.normal);
+    return copy;
+}
+
+V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
+    V3D_POLYLIST copy = copy_plane_unnormed(plane);
+    // The copy's normal is the plane polygon's, as copy_plane works it out,
+    // where the clip does not set it anew.
+    if (!clip_plane(copy, n, p, side))
+        polygon_normal(plane.polygon.get(), copy.normal);
     return copy;
 }
 
 void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
 {
+    clip_plane(plane, n, p, side);
+}
+
+namespace {
+
+bool clip_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
     if (!plane.polygon)
-        return;
+        return false;
     const std::vector<V3D_POINT>& v = plane.polygon->vertices;
     if (geom::refuse_oversize("clip_plane_by_plane", v.size()))
-        return;
+        return false;
     double s = side == 1 ? 1.0 : -1.0;
     double k = s * vec_dot(n, p);
     std::size_t cnt = v.size();
@@ -289,13 +321,13 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
             V3D_POINT e = vec_sub(vj, vi);
             double denom = vec_dot(n, e);
             if (std::fabs(denom) < EPS)
-                return;
+                return false;
             double t = vec_dot(n, vec_sub(p, vi)) / denom;
             pts.push_back(vec_add(vi, vec_scale(e, t)));
         }
     }
     if (geom::refuse_oversize("clip_plane_by_plane", pts.size()))
-        return;
+        return false;
     // A point within EPS of the next one (the last's next is the first) is
     // dropped, each measured against the points as found: in place, a point
     // is written only over one already passed.
@@ -311,13 +343,16 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
     if (pts.size() < 3) {
         plane.polygon.reset();
         plane.cutlines.clear();
-        return;
+        return false;
     }
     set_clockwise_polygon(plane, std::move(pts));
     for (V3D_CUTLINE& line : plane.cutlines)
         if (!line.done)
             clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);
+    return true;
 }
+
+}  // namespace
 
 void offset_outline_2d(V3D_POINT* outline, int count, const CutlineList* segments, double a,
                        double b)
