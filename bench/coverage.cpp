@@ -17,6 +17,7 @@
 #include "planview/hooks/plotstate.h"
 #include "planview/draw/viewmap.h"
 #include "estimating/coverdraw.h"
+#include "estimating/panels.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
 #include "geometry/plan_scale.h"
@@ -131,6 +132,31 @@ void BM_calculate_quantities(benchmark::State& state)
     state.counters["pieces"] = pieces;
 }
 BENCHMARK(BM_calculate_quantities)->Unit(benchmark::kMillisecond);
+
+// The count with every strip cut anew (nothing kept of an earlier one),
+// on one thread (1) and on the kept helpers (0), in processor time.
+void BM_count_anew(benchmark::State& state)
+{
+    project();
+    if (state.range(0) > 0)
+        set_panel_layout_threads(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        forget_panel_layouts();
+        forget_panel_strips();
+        forget_panels_laid_ahead();
+        for (V3D_SECTLIST& node : coverage_list()) {
+            node.results.clear();
+            node.details.clear();
+            node.details_aux.clear();
+            node.net_area = 0.0;
+        }
+        state.ResumeTiming();
+        calculate_quantities();
+    }
+    set_panel_layout_threads(0);  // the kept helpers' count again
+}
+BENCHMARK(BM_count_anew)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_draw_mode100(benchmark::State& state)
 {

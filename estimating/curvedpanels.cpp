@@ -314,8 +314,7 @@ double cut_barrel_strip(HDC dc, V3D_SECTLIST& node, const V3D_POINT& axis, int o
     for (const V3D_POLYLIST& plane : node.planes) {
         if (!plane.polygon)
             continue;
-        V3D_POLYLIST copy = copy_plane(plane);
-        clip_plane_by_plane(copy, axis, p1, 0);
+        V3D_POLYLIST copy = clipped_copy(plane, axis, p1, 0);
         if (copy.polygon)
             clip_plane_by_plane(copy, axis, p2, 1);
         if (copy.polygon && copy.polygon->count() >= 3)

@@ -1676,10 +1676,12 @@ void keep_laid(V3D_SECTLIST& node, int op, const INF_REC& inf, int colour, LaidL
 }
 
 // The pieces of one strip as cut_strip cut them (those it treated, in
-// order), and a key of everything they were cut from: the strip's planes
-// and the planes of the group it cuts, each as copy_plane copies it.
+// order), and what they were cut from: the strip's place (bit for bit) and
+// a key of the planes of the group it cuts, each as copy_plane copies it.
+// The strips of a group cut one after the other share their planes' key.
 struct KeptStrip {
-    std::string key;
+    V3D_POINT axis{}, p1{}, p2{};
+    std::shared_ptr<const std::string> planes;
     PlaneList pieces;
     // False when its cutting raised a message: the strip is cut again
     // (and shows it again), the strips after it are still taken.
@@ -1721,12 +1723,8 @@ private:
 };
 
 template <class Sink>
-void write_strip_key(Sink& sink, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
-                     const V3D_POINT& p2)
+void write_strip_planes_key(Sink& sink, const V3D_POLYLIST* first)
 {
-    put_key(sink, axis);
-    put_key(sink, p1);
-    put_key(sink, p2);
     for (const V3D_POLYLIST* v = first; v; v = v->group_next) {
         const std::size_t count = v->polygon ? v->polygon->vertices.size() : 0;
         put_key(sink, v->polygon != nullptr);
@@ -1744,18 +1742,40 @@ void write_strip_key(Sink& sink, const V3D_POLYLIST* first, const V3D_POINT& axi
     }
 }
 
-void strip_key(std::string& key, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
-               const V3D_POINT& p2)
+bool same_bits(const V3D_POINT& a, const V3D_POINT& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The key of the planes of the group from first, written into room kept
+// on this thread (till the next one is written there).
+std::string_view strip_planes_key(const V3D_POLYLIST* first)
 {
-    make_key(key, [&](auto& sink) { write_strip_key(sink, first, axis, p1, p2); });
+    thread_local std::string room;
+    KeyWrite sink{room};
+    write_strip_planes_key(sink, first);
+    return std::string_view(room.data(), sink.at);
 }
 
-// Whether the strip's key is the one kept, checked as it is written.
-bool strip_key_is(const std::string& kept, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
-                  const V3D_POINT& p2)
+// The strip kept for a strip cut into the pieces given, where the planes
+// had the key given: that key the last strip's where it is the same.
+KeptStrip keep_strip(const KeptStripList& cut, std::string_view planes, const V3D_POINT& axis,
+                     const V3D_POINT& p1, const V3D_POINT& p2, PlaneList&& pieces, bool sound)
 {
-    KeyCheck check{kept};
-    write_strip_key(check, first, axis, p1, p2);
+    KeptStrip kept{axis, p1, p2, nullptr, std::move(pieces), sound};
+    if (!cut.empty() && cut.back().planes && *cut.back().planes == planes)
+        kept.planes = cut.back().planes;
+    else
+        kept.planes = std::make_shared<const std::string>(planes);
+    return kept;
+}
+
+// Whether the strip kept was cut from the strip of the group from first
+// between p1 and p2 as they are now.
+bool cut_as_kept(const KeptStrip& kept, const V3D_POLYLIST* first, const V3D_POINT& axis, const V3D_POINT& p1,
+                 const V3D_POINT& p2)
+{
+    if (!same_bits(kept.axis, axis) || !same_bits(kept.p1, p1) || !same_bits(kept.p2, p2) || !kept.planes)
+        return false;
+    KeyCheck check{*kept.planes};
+    write_strip_planes_key(check, first);
     return check.matched();
 }
 
@@ -2776,12 +2796,11 @@ void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_
     const bool flat = frame.flat;
     const V3D_POINT& d = frame.run;
     PlaneList pieces;
-    std::string key;
+    std::string_view planes_key;
     if (op != PANEL_OP_VIEW3D && (t_strips_cut || t_strips_taken.strips)) {
         StripsTaken& taken = t_strips_taken;
         if (taken.strips) {
-            if (taken.next < taken.strips->size() &&
-                strip_key_is((*taken.strips)[taken.next].key, first, axis, p1, p2)) {
+            if (taken.next < taken.strips->size() && cut_as_kept((*taken.strips)[taken.next], first, axis, p1, p2)) {
                 const KeptStrip& kept = (*taken.strips)[taken.next++];
                 if (kept.sound) {
                     for (V3D_POLYLIST* v = first; v; v = v->group_next)
@@ -2798,9 +2817,9 @@ void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_
                 taken.strips = nullptr;
             }
         }
-        // The key goes with the pieces kept.
+        // The planes' key goes with the pieces kept.
         if (t_strips_cut)
-            strip_key(key, first, axis, p1, p2);
+            planes_key = strip_planes_key(first);
     }
     // What the strip raises while cut ahead, to tell whether it is sound
     // (the laying ahead shows nothing: its messages are the next laying's).
@@ -2851,7 +2870,7 @@ void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_
             pieces.remove_if([](const V3D_POLYLIST& piece) { return !piece.polygon; });
         else
             pieces.clear();
-        t_strips_cut->push_back(KeptStrip{std::move(key), std::move(pieces), sound});
+        t_strips_cut->push_back(keep_strip(*t_strips_cut, planes_key, axis, p1, p2, std::move(pieces), sound));
     }
 }
 
@@ -3068,8 +3087,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
         if (op == PANEL_OP_COUNT &&
             (round_length_feet(u) > node.min_length - EPS || node.min_action == 'A' || node.min_action == 'S')) {
             double area = 0.0, waste = 0.0, overlap_area = 0.0, overlap_width = 0.0;
-            V3D_POLYLIST part = copy_plane(piece);
-            clip_plane_by_plane(part, g, along(h, g, pos), 0);
+            V3D_POLYLIST part = clipped_copy(piece, g, along(h, g, pos), 0);
             if (part.polygon)
                 clip_plane_by_plane(part, g, along(h, g, pos + u), 1);
             if (part.polygon && part.polygon->count() >= 3) {
@@ -3080,8 +3098,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                 if (waste < EPS)
                     waste = 0.0;
                 if (f < u) {
-                    V3D_POLYLIST lap = copy_plane(part);
-                    clip_plane_by_plane(lap, g, along(h, g, pos + f), 0);
+                    V3D_POLYLIST lap = clipped_copy(part, g, along(h, g, pos + f), 0);
                     overlap_area = plane_area(&lap);
                     if (auto c = chord_at(piece, g, h, pos + u - (u - f) / 2.0))
                         overlap_width = vec_distance(c->p0, c->p1);

@@ -248,31 +248,34 @@ void prune_polygon(V3D_POLYLIST& plane)
     set_clockwise_polygon(plane, std::move(kept));
 }
 
-V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
+namespace {
+
+// A plane's attributes as copy_plane copies them (no polygon, no normal).
+V3D_POLYLIST copy_plane_attributes(const V3D_POLYLIST& plane)
 {
     V3D_POLYLIST copy;
     copy.copy_attributes_from(plane);
     copy.kind = plane.kind;
     copy.group = plane.group;
-    if (plane.polygon)
-        copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
-    polygon_normal(copy.polygon.get(), copy.normal);
     return copy;
 }
 
-void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+// What clipping a polygon gives: the polygon left as it was, none, or the
+// points found, to be set as the polygon (set_clockwise_polygon).
+enum class Clipped { LEFT, NONE, POINTS };
+
+// The points of the polygon v on one side of the plane (n, p), as
+// clip_plane_by_plane keeps them.
+Clipped clip_points(const std::vector<V3D_POINT>& v, const V3D_POINT& n, const V3D_POINT& p, int side,
+                    std::vector<V3D_POINT>& pts)
 {
-    if (!plane.polygon)
-        return;
-    const std::vector<V3D_POINT>& v = plane.polygon->vertices;
     if (geom::refuse_oversize("clip_plane_by_plane", v.size()))
-        return;
+        return Clipped::LEFT;
     double s = side == 1 ? 1.0 : -1.0;
     double k = s * vec_dot(n, p);
     std::size_t cnt = v.size();
     // The corners kept and the crossings in order: a convex polygon has
     // two crossings at most.
-    std::vector<V3D_POINT> pts;
     pts.reserve(cnt + 2);
     // Each vertex's side, measured once: as the end of one edge and the
     // start of the next.
@@ -289,13 +292,13 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
             V3D_POINT e = vec_sub(vj, vi);
             double denom = vec_dot(n, e);
             if (std::fabs(denom) < EPS)
-                return;
+                return Clipped::LEFT;
             double t = vec_dot(n, vec_sub(p, vi)) / denom;
             pts.push_back(vec_add(vi, vec_scale(e, t)));
         }
     }
     if (geom::refuse_oversize("clip_plane_by_plane", pts.size()))
-        return;
+        return Clipped::LEFT;
     // A point within EPS of the next one (the last's next is the first) is
     // dropped, each measured against the points as found: in place, a point
     // is written only over one already passed.
@@ -308,15 +311,64 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
                 pts[kept++] = pts[i];
         pts.resize(kept);
     }
-    if (pts.size() < 3) {
+    return pts.size() < 3 ? Clipped::NONE : Clipped::POINTS;
+}
+
+}  // namespace
+
+V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
+{
+    V3D_POLYLIST copy = copy_plane_attributes(plane);
+    if (plane.polygon)
+        copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
+    polygon_normal(copy.polygon.get(), copy.normal);
+    return copy;
+}
+
+V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
+    // The copy's polygon clipped is the plane's clipped: the points kept
+    // are read from the plane's; its polygon is copied only where the clip
+    // leaves it, and its normal worked out from the plane's polygon as
+    // copy_plane works it out, only where the clip does not set it anew.
+    // (A copy has no cut lines for the clip to follow.)
+    V3D_POLYLIST copy = copy_plane_attributes(plane);
+    std::vector<V3D_POINT> pts;
+    switch (plane.polygon ? clip_points(plane.polygon->vertices, n, p, side, pts) : Clipped::LEFT) {
+    case Clipped::LEFT:
+        if (plane.polygon)
+            copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
+        polygon_normal(plane.polygon.get(), copy.normal);
+        break;
+    case Clipped::NONE:
+        polygon_normal(plane.polygon.get(), copy.normal);
+        break;
+    case Clipped::POINTS:
+        set_clockwise_polygon(copy, std::move(pts));
+        break;
+    }
+    return copy;
+}
+
+void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
+    if (!plane.polygon)
+        return;
+    std::vector<V3D_POINT> pts;
+    switch (clip_points(plane.polygon->vertices, n, p, side, pts)) {
+    case Clipped::LEFT:
+        return;
+    case Clipped::NONE:
         plane.polygon.reset();
         plane.cutlines.clear();
         return;
+    case Clipped::POINTS:
+        set_clockwise_polygon(plane, std::move(pts));
+        for (V3D_CUTLINE& line : plane.cutlines)
+            if (!line.done)
+                clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);
+        return;
     }
-    set_clockwise_polygon(plane, std::move(pts));
-    for (V3D_CUTLINE& line : plane.cutlines)
-        if (!line.done)
-            clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);
 }
 
 void offset_outline_2d(V3D_POINT* outline, int count, const CutlineList* segments, double a,

@@ -40,6 +40,10 @@ V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane);
 // the points with n.v <= n.p, any other side those with n.v >= n.p.
 void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side);
 
+// copy_plane of the plane, clipped by clip_plane_by_plane: the same bit for
+// bit, without working out the copy's normal where the clip sets it anew.
+V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side);
+
 // Moves the edges of a plan outline (feet) inward by a or b inches, leaving
 // the edges that lie on one of the segments in place.
 void offset_outline_2d(V3D_POINT* outline, int count, const CutlineList* segments, double a,

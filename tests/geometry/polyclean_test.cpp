@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "geometry/conventions.h"
 #include "geometry/polyclean.h"
 #include "platform/msgbox.h"
@@ -171,6 +174,60 @@ TEST(Clip, CutLinesFollowTheClip)
     plane.cutlines.emplace_front(V3D_POINT{0, 5, 0}, V3D_POINT{10, 5, 0});
     clip_plane_by_plane(plane, {1, 0, 0, 1}, {4, 0, 0}, 1);  // keep x <= 4
     EXPECT_NEAR(plane.cutlines.front().p1.x, 4, 1e-9);
+}
+
+// clipped_copy against copy_plane then clip_plane_by_plane, bit for bit:
+// clipped, wholly kept (both given their polygon anew), wholly discarded
+// and without a polygon (the copy's normal the plane's polygon's), and a
+// crossing edge too steep to cut (the clip leaves the copy as copied);
+// each on a plane whose normal is not its polygon's and from both sides.
+TEST(Clip, ClippedCopyIsTheCopyClipped)
+{
+    const double tiny = 1e-12;
+    struct Case {
+        const char* name;
+        std::vector<V3D_POINT> in;  // empty: no polygon
+        V3D_POINT n, p;
+    } cases[] = {
+        {"clipped", {{0, 0, 0, -5}, {10, 0, 0, -3}, {10, 10, 5, -2}, {0, 10, 5, -3}}, {0, 0, 1, 1}, {0, 0, 2, 1}},
+        {"sloped strip", {{0, 0, 0}, {1.25, 0, 0.1}, {1.25, 3, 1.6}, {0, 3, 1.5}}, {0, 1, 0.5, 1}, {0, 1.1, 0, 1}},
+        {"small sliver of a triangle", {{0, 0, 0}, {0.3, 0, 0}, {0.3, 0.2, 0.1}}, {1, 0, 0, 1}, {0.1, 0, 0, 1}},
+        {"wholly on one side", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {"steep crossing", {{0, 0, 0}, {4 - tiny, 0, 0}, {4 + tiny, 10, 0}, {0, 10, 0}}, {1, 0, 0, 1}, {4, 0, 0, 1}},
+        {"no polygon", {}, {1, 0, 0, 1}, {4, 0, 0, 1}},
+    };
+    auto same_bits = [](const V3D_POINT& a, const V3D_POINT& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases)
+        for (int side : {0, 1}) {
+            PlaneList list;
+            V3D_POLYLIST& plane = *create_polylist_node(list, nullptr, 7);
+            if (!c.in.empty()) {
+                plane.polygon = std::make_unique<V3D_POLYGON>();
+                plane.polygon->vertices = c.in;
+            }
+            plane.kind = 99;
+            plane.group = 4;
+            plane.tile_offset = 0.25;
+            plane.sequence = 3;
+            plane.normal = {0.5, 0.5, 0.5, 1};
+            V3D_POLYLIST before = copy_plane(plane);
+            clip_plane_by_plane(before, c.n, c.p, side);
+            const V3D_POLYLIST now = clipped_copy(plane, c.n, c.p, side);
+            const std::string what = std::string(c.name) + " side " + std::to_string(side);
+            EXPECT_TRUE(same_bits(now.normal, before.normal)) << what;
+            ASSERT_EQ(now.polygon != nullptr, before.polygon != nullptr) << what;
+            if (now.polygon) {
+                ASSERT_EQ(now.polygon->count(), before.polygon->count()) << what;
+                for (int i = 0; i < now.polygon->count(); ++i)
+                    EXPECT_TRUE(same_bits((*now.polygon)[i], (*before.polygon)[i])) << what << " vertex " << i;
+            }
+            EXPECT_EQ(now.id, before.id) << what;
+            EXPECT_EQ(now.kind, before.kind) << what;
+            EXPECT_EQ(now.group, before.group) << what;
+            EXPECT_EQ(now.tile_offset, before.tile_offset) << what;
+            EXPECT_EQ(now.sequence, before.sequence) << what;
+            EXPECT_TRUE(now.cutlines.empty()) << what;
+        }
 }
 
 TEST(Copy, KeepsTagsAndAttributesButNoLinks)
