@@ -2082,6 +2082,9 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     // count..2 count - 1 (the drawing meanwhile takes the layouts).
     const bool inks = place_labels && label_inks;
     if (inks) {
+        // The helpers that make them find the font engine in force (each
+        // would otherwise put one in force at once where no text was made yet).
+        gdi_ready_font_engine();
         g_inks_state = std::make_unique<std::atomic<int>[]>(count);
         g_ahead_inks.assign(count, {});
     }

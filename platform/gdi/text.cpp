@@ -1097,6 +1097,8 @@ bool gdi_text_ink_extent(const TextInk& ink, SIZE& extent)
 
 std::uint64_t gdi_font_engine_serial() { return engine_serial(); }
 
+void gdi_ready_font_engine() { font_engine(); }
+
 namespace {
 
 // Splits text into the lines DrawTextA shows.

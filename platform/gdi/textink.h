@@ -26,6 +26,10 @@ std::shared_ptr<const gdi::TextInk> gdi_text_ink_in(HDC hdc, HFONT font, UINT al
 // CreateFontIndirectA keeps it), made on any thread without a DC or a
 // font handle: the same ink.
 std::shared_ptr<const gdi::TextInk> gdi_make_text_ink(const LOGFONTA& lf, UINT align, LPCSTR text, int length);
+// Puts the font engine in force where none is yet: called on the thread
+// that sets the engine before other threads make inks (each would put one
+// in force at once).
+void gdi_ready_font_engine();
 // Inks made ahead (gdi_make_text_ink, on any thread) of the texts written
 // next, given to the thread that writes them: gdi_text_ink_in takes the one
 // made in its font, alignment and text, under the font engine in use,
