@@ -109,18 +109,24 @@ Project& project()
     return p;
 }
 
+// Every node's count let go, for the count to be made again.
+void clear_counts()
+{
+    for (V3D_SECTLIST& node : coverage_list()) {
+        node.results.clear();
+        node.details.clear();
+        node.details_aux.clear();
+        node.net_area = 0.0;
+    }
+}
+
 void BM_calculate_quantities(benchmark::State& state)
 {
     project();
     int pieces = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (V3D_SECTLIST& node : coverage_list()) {
-            node.results.clear();
-            node.details.clear();
-            node.details_aux.clear();
-            node.net_area = 0.0;
-        }
+        clear_counts();
         state.ResumeTiming();
         calculate_quantities();
     }
@@ -145,12 +151,7 @@ void BM_count_anew(benchmark::State& state)
         forget_panel_layouts();
         forget_panel_strips();
         forget_panels_laid_ahead();
-        for (V3D_SECTLIST& node : coverage_list()) {
-            node.results.clear();
-            node.details.clear();
-            node.details_aux.clear();
-            node.net_area = 0.0;
-        }
+        clear_counts();
         state.ResumeTiming();
         calculate_quantities();
     }
