@@ -406,12 +406,11 @@ void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
         right = right || turn < 0;
         edge = next;
     }
-    const V3D_POINT first = vec_unit(first_edge);
-    V3D_POINT a = first;
     double sum = left ? 1.0 : right ? -1.0 : 0.0;
     if (left && right) {
         sum = 0.0;
-        a = first;
+        const V3D_POINT first = vec_unit(first_edge);
+        V3D_POINT a = first;
         for (int i = 0; i < n; ++i) {
             const V3D_POINT b = i + 1 < n ? vec_unit(vec_sub(v[(i + 2) % n], v[i + 1])) : first;
             sum += corner_turn(a, b, stop);
