@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -1121,41 +1122,38 @@ public:
     ~LayoutLines() { flush(); }
 
     // Draws a solid line, or leaves it (false) when the screen is not the
-    // device or the view's window is degenerate.
+    // device or the view's window is degenerate. The step stays where it is
+    // till the lines pending are recorded (the kept drawing outlives this).
     bool line(const LayoutStep& step)
     {
         if (!on_)
             return false;
-        const PNT2D p{step.x0, step.y0, 0}, q{step.x1, step.y1, 0};
         if (recording_) {
-            plan_ends().push_back(p);
-            plan_ends().push_back(q);
+            if (&step != run_ + run_lines_) {
+                record_run();
+                run_ = &step;
+            }
+            ++run_lines_;
         }
-        ends().push_back(POINT{map_.x(p.x), map_.y(p.y)});
-        ends().push_back(POINT{map_.x(q.x), map_.y(q.y)});
+        ends_.push_back(map_.pixel(step.x0, step.y0));
+        ends_.push_back(map_.pixel(step.x1, step.y1));
         return true;
     }
-    // The lines pending are recorded (in one go, with the pen each would
-    // be recorded with: nothing selects another between them) and drawn.
+    // The lines pending are recorded (with the pen each would be recorded
+    // with: nothing selects another between them) and drawn.
     void flush()
     {
-        std::vector<POINT>& pts = ends();
-        if (pts.empty())
+        if (ends_.empty())
             return;
-        std::vector<PNT2D>& plan = plan_ends();
-        if (!plan.empty()) {
-            const HPEN pen = dc_ ? reinterpret_cast<HPEN>(GetCurrentObject(dc_, OBJ_PEN)) : nullptr;
-            dlist_add_solid_lines(pen, plan.data(), plan.size() / 2);
-            plan.clear();
-        }
-        draw(pts.data(), pts.size() / 2);
-        pts.clear();
+        record_run();
+        draw(ends_.data(), ends_.size() / 2);
+        ends_.clear();
     }
     // Draws the lines between the pairs of pixels given (after those
     // pending).
     void draw(const POINT* pairs, std::size_t lines)
     {
-        if (pairs != ends().data())
+        if (pairs != ends_.data())
             flush();
         std::vector<DWORD>& twos = counts();
         if (twos.size() < lines)
@@ -1163,18 +1161,34 @@ public:
         PolyPolyline(dc_, pairs, twos.data(), static_cast<DWORD>(lines));
         MoveToEx(dc_, pairs[2 * lines - 1].x, pairs[2 * lines - 1].y, nullptr);
     }
+    // Room for the pixels of `lines` lines pending at once.
+    void reserve(std::size_t lines)
+    {
+        if (on_)
+            ends_.reserve(2 * lines);
+    }
     bool on() const { return on_; }
     bool recording() const { return recording_; }
 
 private:
+    // The steps of the pending lines one after the other (the run ends
+    // where a step between is passed over) are recorded in one go, read
+    // where they are kept.
+    void record_run()
+    {
+        if (run_lines_ == 0)
+            return;
+        static_assert(offsetof(LayoutStep, y0) == offsetof(LayoutStep, x0) + sizeof(double) &&
+                      offsetof(LayoutStep, x1) == offsetof(LayoutStep, x0) + 2 * sizeof(double) &&
+                      offsetof(LayoutStep, y1) == offsetof(LayoutStep, x0) + 3 * sizeof(double));
+        const HPEN pen = dc_ ? reinterpret_cast<HPEN>(GetCurrentObject(dc_, OBJ_PEN)) : nullptr;
+        dlist_add_solid_line_rows(pen, &run_->x0, sizeof(LayoutStep), run_lines_);
+        run_ = nullptr;
+        run_lines_ = 0;
+    }
     static std::vector<POINT>& ends()
     {
         static std::vector<POINT> room;
-        return room;
-    }
-    static std::vector<PNT2D>& plan_ends()
-    {
-        static std::vector<PNT2D> room;
         return room;
     }
     static std::vector<DWORD>& counts()
@@ -1186,6 +1200,9 @@ private:
     SCREEN_MAP map_;
     bool on_ = outdev_kind() == OUTDEV_SCREEN && map_.valid();
     bool recording_ = dlist_recording() != 0;
+    std::vector<POINT>& ends_ = ends();
+    const LayoutStep* run_ = nullptr;
+    std::size_t run_lines_ = 0;
 };
 
 // The pen steps of kept drawings passed over on the screen (ScreenPens),
@@ -1219,9 +1236,7 @@ public:
     // The step of these values was drawn.
     void selected(int kind, int colour, int pen)
     {
-        object_ = GetCurrentObject(dc_, OBJ_PEN);
-        text_ = GetTextColor(dc_);
-        known_ = true;
+        read_again();
         for (std::size_t i = 0; i < count_; ++i)
             if (left_[i].kind == kind && left_[i].colour == colour && left_[i].pen == pen) {
                 left_[i].object = object_;
@@ -1233,6 +1248,13 @@ public:
     }
     // Something else was drawn: what the DC holds is not known.
     void forget() { known_ = false; }
+    // Something else was drawn: what the DC holds is read from it.
+    void read_again()
+    {
+        object_ = GetCurrentObject(dc_, OBJ_PEN);
+        text_ = GetTextColor(dc_);
+        known_ = true;
+    }
 
 private:
     struct Left {
@@ -1414,6 +1436,7 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
     // holds is passed over, as above: the lines and labels recorded after
     // it take the pen and text colour the DC holds.
     ScreenPens pens(dc);
+    lines.reserve(drawing.steps.size());
     for (const LayoutStep& step : drawing.steps) {
         if (solid_line(step) && lines.line(step))
             continue;
@@ -1429,7 +1452,12 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
         }
         lines.flush();
         replay_step(dc, drawing, step);
-        pens.forget();
+        // (A label may leave the pen and text colour a pen step after it
+        // would select: that step is then passed over too.)
+        if (lines.on())
+            pens.read_again();
+        else
+            pens.forget();
     }
 }
 

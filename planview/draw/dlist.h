@@ -187,6 +187,11 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q);
 // Solid lines with one pen, given as `lines` pairs of ends (ends[2i] to
 // ends[2i + 1]): the records dlist_add_solid_line gives for each in turn.
 void dlist_add_solid_lines(HPEN pen, const PNT2D* ends, std::size_t lines);
+// The same for lines whose ends have no flag, each given as its four
+// coordinates in a row (x and y of its start, then of its end), the rows
+// `stride` bytes apart from `first` (the lines of a larger record read in
+// place).
+void dlist_add_solid_line_rows(HPEN pen, const void* first, std::size_t stride, std::size_t lines);
 // The next solid line recorded starts a run of its own (a stretch of
 // records to be copied out whole starts here).
 void dlist_cut_run();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +29,9 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "planview/draw/drawmath.h"
 #include "planview/draw/keptfont.h"
@@ -100,11 +104,71 @@ void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
     });
 }
 
-// Solid lines drawn with one pen, given as pairs of ends: recorded as
-// append_line records them one after the other, with room made for all of
-// them first. When that room cannot be had they are recorded one by one
-// (each left out alone when memory runs out).
-void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
+// The ends of lines given as pairs of points (ends[2i] to ends[2i + 1]).
+struct PointPairs {
+    static constexpr bool FLAGS = true;
+    const PNT2D* ends;
+    std::array<double, 4> line(std::size_t i) const
+    {
+        const PNT2D &p = ends[2 * i], &q = ends[2 * i + 1];
+        return {p.x, p.y, q.x, q.y};
+    }
+    PNT2D start(std::size_t i) const { return ends[2 * i]; }
+    PNT2D end(std::size_t i) const { return ends[2 * i + 1]; }
+};
+
+// Lines with no flags given as rows of their four coordinates, `stride`
+// bytes apart.
+struct CoordinateRows {
+    static constexpr bool FLAGS = false;
+    const unsigned char* first;
+    std::size_t stride;
+    std::array<double, 4> line(std::size_t i) const
+    {
+        std::array<double, 4> e;
+        std::memcpy(e.data(), first + i * stride, sizeof e);
+        return e;
+    }
+    PNT2D start(std::size_t i) const
+    {
+        const std::array<double, 4> e = line(i);
+        return PNT2D{e[0], e[1], 0};
+    }
+    PNT2D end(std::size_t i) const
+    {
+        const std::array<double, 4> e = line(i);
+        return PNT2D{e[2], e[3], 0};
+    }
+};
+
+// A run's extent grown by a line's ends, start then end, as EXTENT::add
+// grows it (the same comparisons, both coordinates at once).
+void extent_add_line(EXTENT& extent, const std::array<double, 4>& e)
+{
+#if defined(__SSE2__)
+    static_assert(offsetof(EXTENT, ymin) == offsetof(EXTENT, xmin) + sizeof(double) &&
+                  offsetof(EXTENT, xmax) == offsetof(EXTENT, xmin) + 2 * sizeof(double) &&
+                  offsetof(EXTENT, ymax) == offsetof(EXTENT, xmin) + 3 * sizeof(double));
+    // min_pd(a, b) is a < b ? a : b and max_pd(a, b) a > b ? a : b: with
+    // the end first, std::min(low, end) and std::max(high, end) exactly.
+    const __m128d p = _mm_loadu_pd(e.data()), q = _mm_loadu_pd(e.data() + 2);
+    __m128d low = _mm_loadu_pd(&extent.xmin), high = _mm_loadu_pd(&extent.xmax);
+    low = _mm_min_pd(q, _mm_min_pd(p, low));
+    high = _mm_max_pd(q, _mm_max_pd(p, high));
+    _mm_storeu_pd(&extent.xmin, low);
+    _mm_storeu_pd(&extent.xmax, high);
+#else
+    extent.add(PNT2D{e[0], e[1], 0});
+    extent.add(PNT2D{e[2], e[3], 0});
+#endif
+}
+
+// Solid lines drawn with one pen: recorded as append_line records them one
+// after the other, with room made for all of them first. When that room
+// cannot be had they are recorded one by one (each left out alone when
+// memory runs out).
+template <class ENDS>
+void append_lines(HPEN pen, const ENDS& ends, std::size_t lines)
 {
     if (lines == 0)
         return;
@@ -117,19 +181,22 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
     // A line takes a flags record only where an end has a flag (the
     // outline's lines, at most, of a plan's): the lines with one are
     // counted only where the flags' room left would not hold every line's.
-    std::size_t flagged = lines;
-    if (s.line_flags.capacity() - s.line_flags.size() < lines) {
-        flagged = 0;
-        for (std::size_t i = 0; i < 2 * lines; i += 2)
-            flagged += (ends[i].flag | ends[i + 1].flag) != 0 ? 1 : 0;
+    std::size_t flagged = 0;
+    if constexpr (ENDS::FLAGS) {
+        flagged = lines;
+        if (s.line_flags.capacity() - s.line_flags.size() < lines) {
+            flagged = 0;
+            for (std::size_t i = 0; i < lines; ++i)
+                flagged += (ends.ends[2 * i].flag | ends.ends[2 * i + 1].flag) != 0 ? 1 : 0;
+        }
     }
     try {
         room_for(s.line_ends, lines);
         room_for(s.line_flags, flagged);
         room_for(s.steps, lines / RUN_LINES + 2);
     } catch (const std::bad_alloc&) {
-        for (std::size_t i = 0; i < 2 * lines; i += 2)
-            append_line(pen, ends[i], ends[i + 1]);
+        for (std::size_t i = 0; i < lines; ++i)
+            append_line(pen, ends.start(i), ends.end(i));
         return;
     }
     const std::uint64_t seed = run_seed(pen);
@@ -140,7 +207,7 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
         if (!grows_run(s, pen)) {
             // (Room was made for every run these lines start.)
             s.steps.push_back(STEP{DLIST_LINE, s.count, 0, static_cast<std::uint32_t>(out.size()), pen,
-                                   EXTENT::of(ends[2 * i]), seed});
+                                   EXTENT::of(ends.start(i)), seed});
             s.cut = false;
         }
         STEP& step = s.steps.back();
@@ -148,13 +215,15 @@ void append_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
         std::uint64_t hash = step.hash;
         EXTENT extent = step.extent;
         for (const std::size_t last = i + take; i < last; ++i) {
-            const PNT2D &p = ends[2 * i], &q = ends[2 * i + 1];
-            if (p.flag || q.flag)
-                s.line_flags.push_back(LINE_FLAGS{static_cast<std::uint32_t>(out.size()), p.flag, q.flag});
-            const std::array<double, 4>& e = out.emplace_back(std::array<double, 4>{p.x, p.y, q.x, q.y});
+            const std::array<double, 4> e = ends.line(i);
+            if constexpr (ENDS::FLAGS) {
+                const PNT2D &p = ends.ends[2 * i], &q = ends.ends[2 * i + 1];
+                if (p.flag || q.flag)
+                    s.line_flags.push_back(LINE_FLAGS{static_cast<std::uint32_t>(out.size()), p.flag, q.flag});
+            }
+            out.push_back(e);
             hash = line_in(hash, e);
-            extent.add(p);
-            extent.add(q);
+            extent_add_line(extent, e);
         }
         step.hash = hash;
         step.extent = extent;
@@ -904,7 +973,13 @@ void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 void dlist_add_solid_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
 {
     if (state().recording)
-        append_lines(pen, ends, lines);
+        append_lines(pen, PointPairs{ends}, lines);
+}
+
+void dlist_add_solid_line_rows(HPEN pen, const void* first, std::size_t stride, std::size_t lines)
+{
+    if (state().recording)
+        append_lines(pen, CoordinateRows{static_cast<const unsigned char*>(first), stride}, lines);
 }
 
 void dlist_cut_run()

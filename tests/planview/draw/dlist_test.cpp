@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <memory>
@@ -2691,6 +2692,71 @@ TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
         }
         dlist_free();
     }
+}
+
+// Solid lines given in one call, as pairs of points or as rows of their
+// coordinates read in place from larger records, record what recording
+// each in turn records: the same records and steps, the runs' hashes and
+// extents bit for bit (signed zeros, infinities and NaN ends among them),
+// a first line growing the run before it and runs longer than a step holds.
+TEST_F(DisplayList, SolidLinesGivenTogetherRecordWhatEachInTurnRecords)
+{
+    struct Row {
+        double x0, y0, x1, y1;
+        std::int32_t other[4];
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Row> rows;
+    for (int i = 0; i < 90; ++i)
+        rows.push_back(Row{10.0 + i % 7, 20.0 - i % 5, 30.0 + i * 0.25, -4.0 + i % 3, {i, -i, 7, 9}});
+    rows[3] = Row{-0.0, 0.0, 0.0, -0.0, {}};
+    rows[40] = Row{inf, -inf, 5.0, nan, {}};
+    rows[41] = Row{nan, 2.0, -inf, 1.0, {}};
+    HPEN pen = line_pen(CI_BLACK), other = line_pen(CI_RED);
+    auto recorded = [&](int way) {
+        dlist_record(1);
+        dlist_add_solid_line(pen, PNT2D{1.0, 2.0, 0}, PNT2D{3.0, 4.0, 0});
+        for (std::size_t from : {std::size_t{0}, std::size_t{50}}) {
+            const std::size_t n = from == 0 ? 50 : rows.size() - from;
+            const HPEN with = from == 0 ? pen : other;
+            std::vector<PNT2D> ends;
+            for (std::size_t i = from; i < from + n; ++i) {
+                ends.push_back(PNT2D{rows[i].x0, rows[i].y0, 0});
+                ends.push_back(PNT2D{rows[i].x1, rows[i].y1, 0});
+            }
+            if (way == 0)
+                for (std::size_t i = 0; i < n; ++i)
+                    dlist_add_solid_line(with, ends[2 * i], ends[2 * i + 1]);
+            else if (way == 1)
+                dlist_add_solid_lines(with, ends.data(), n);
+            else
+                dlist_add_solid_line_rows(with, &rows[from].x0, sizeof(Row), n);
+        }
+        dlist_record(0);
+        std::string out;
+        auto put = [&](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        for (const DLIST_STEP& st : dlist_steps()) {
+            put(st.kind);
+            put(st.node);
+            put(st.lines);
+            put(st.hash);
+            for (double v : {st.xmin, st.ymin, st.xmax, st.ymax})
+                put(v);
+        }
+        for (const DLIST_NODE& n : list_nodes()) {
+            put(n.pen);
+            for (double v : {n.p.x, n.p.y, n.q.x, n.q.y})
+                put(v);
+            put(n.p.flag);
+            put(n.q.flag);
+        }
+        dlist_free();
+        return out;
+    };
+    const std::string each = recorded(0);
+    EXPECT_FALSE(each.empty());
+    for (int way : {1, 2})
+        EXPECT_TRUE(recorded(way) == each) << way;
 }
 
 // So is the room of a recording's replay work (its texts' fonts and
