@@ -250,11 +250,25 @@ inline std::uint64_t hash_words(std::uint64_t h, const std::array<std::uint64_t,
     return hash_in(h, words_mixed(words, std::make_index_sequence<N>{}));
 }
 
+// A line's ends taken in as one word: each end's two coordinates, each
+// offset by a constant of its own, multiplied into 128 bits, the product's
+// halves folded and the two ends' folds summed (the mix of 16-byte blocks
+// in XXH3). Two multiplications a line where mixing each word on its own
+// takes eight: a run's hash is taken in for every line recorded. (A fold
+// loses its other coordinate only where one coordinate is its constant:
+// each is a NaN whose payload no arithmetic makes.)
+inline std::uint64_t product_folded(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
 inline std::uint64_t line_in(std::uint64_t h, const std::array<double, 4>& e)
 {
     std::array<std::uint64_t, 4> words;
     std::memcpy(words.data(), e.data(), sizeof words);
-    return hash_words(h, words);
+    return hash_in(h, product_folded(words[0] ^ 0x7FFF2A7452E6B438ull, words[1] ^ 0x7FFA6A3A6513270Eull) +
+                          product_folded(words[2] ^ 0xFFFD23F01A8B2F33ull, words[3] ^ 0xFFF5D9DC1818E811ull));
 }
 
 // A run of lines' pixels as the last replay worked them out: valid while

@@ -642,6 +642,12 @@ TEST_F(DisplayList, StepHashesTellApartWhatTheStepsDraw)
         {"a line's ends swapped", [](auto& r) { std::swap(r[0].p, r[0].q); }},
         {"the lines swapped", [](auto& r) { std::swap(r[0], r[1]); }},
         {"the x and y of an end swapped", [](auto& r) { std::swap(r[1].p.x, r[1].p.y); }},
+        {"the ends' x swapped", [](auto& r) { std::swap(r[1].p.x, r[1].q.x); }},
+        {"an end's x and the other's y swapped", [](auto& r) { std::swap(r[1].p.x, r[1].q.y); }},
+        {"both coordinates of an end by their least bit", [&](auto& r) {
+             r[0].p.x = least;
+             r[0].p.y = std::nextafter(2.0, 0.0);
+         }},
         {"the run's pen", [&](auto& r) { r[0].pen = r[1].pen = blue; }},
         {"a text's anchor", [](auto& r) { r[2].p.y = 1.5; }},
         {"a text's height", [](auto& r) { r[2].height = 2.75; }},
