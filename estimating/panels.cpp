@@ -878,13 +878,15 @@ thread_local bool t_record_only = false;
 struct KeyWrite {
     std::string& room;
     std::size_t at = 0;
+    // (Written field by field: the room grows seldom, out of the way.)
     void bytes(const void* data, std::size_t size)
     {
-        if (room.size() - at < size)
-            room.resize(std::max(2 * room.size(), at + size));
+        if (room.size() - at < size) [[unlikely]]
+            grow(size);
         std::memcpy(room.data() + at, data, size);
         at += size;
     }
+    [[gnu::noinline]] void grow(std::size_t size) { room.resize(std::max(2 * room.size(), at + size)); }
 };
 struct KeyCheck {
     const std::string& key;
