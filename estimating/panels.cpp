@@ -879,13 +879,15 @@ thread_local bool t_record_only = false;
 struct KeyWrite {
     std::string& room;
     std::size_t at = 0;
+    // (Written field by field: the room grows seldom, out of the way.)
     void bytes(const void* data, std::size_t size)
     {
-        if (room.size() - at < size)
-            room.resize(std::max(2 * room.size(), at + size));
+        if (room.size() - at < size) [[unlikely]]
+            grow(size);
         std::memcpy(room.data() + at, data, size);
         at += size;
     }
+    [[gnu::noinline]] void grow(std::size_t size) { room.resize(std::max(2 * room.size(), at + size)); }
 };
 struct KeyCheck {
     const std::string& key;
@@ -2171,6 +2173,70 @@ bool panels_to_lay_ahead(int op)
     return false;
 }
 
+namespace {
+
+// A node whose strips are cut ahead: its defaults and colour (as its
+// laying takes them) and the strips cut.
+struct StripsCut {
+    V3D_SECTLIST* node = nullptr;
+    INF_REC inf;
+    int colour = DEFAULT_MATERIAL_COLOR;
+    KeptStripList strips;
+};
+
+// The nodes given whose strips are cut ahead (each once, those that may be
+// laid ahead and have none kept): none when there are few.
+std::vector<StripsCut> strips_to_cut(const std::vector<const V3D_SECTLIST*>& nodes)
+{
+    std::vector<const V3D_SECTLIST*> to_cut;
+    std::unordered_set<const V3D_SECTLIST*> seen;
+    for (const V3D_SECTLIST* node : nodes)
+        if (node && seen.insert(node).second && may_lay_ahead(*node) && !g_kept_strips.count(node))
+            to_cut.push_back(node);
+    if (to_cut.size() < kMinNodesAhead)
+        return {};
+    std::vector<StripsCut> jobs(to_cut.size());
+    for (std::size_t i = 0; i < to_cut.size(); ++i) {
+        StripsCut& job = jobs[i];
+        coverage_node_defaults(*to_cut[i], job.inf);
+        get_material_color(job.inf, job.colour);
+        // The node is laid (its offset planes' marks set) as its next laying
+        // lays it again from the start.
+        job.node = &const_cast<V3D_SECTLIST&>(*to_cut[i]);
+    }
+    return jobs;
+}
+
+// Where the strips a layout cuts on this thread are kept while one lives.
+class CuttingStrips {
+public:
+    explicit CuttingStrips(KeptStripList* strips) : saved_(t_strips_cut) { t_strips_cut = strips; }
+    ~CuttingStrips() { t_strips_cut = saved_; }
+    CuttingStrips(const CuttingStrips&) = delete;
+    CuttingStrips& operator=(const CuttingStrips&) = delete;
+
+private:
+    KeptStripList* saved_;
+};
+
+void cut_strips(StripsCut& job)
+{
+    // Its messages are those the next laying shows again.
+    DeferredMessages deferred;
+    const LayoutScope scope(*job.node, job.inf, job.colour);
+    const RecordOnly record_only;
+    const CuttingStrips cutting(&job.strips);
+    plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
+}
+
+void keep_strips_cut(std::vector<StripsCut>& jobs)
+{
+    for (StripsCut& job : jobs)
+        g_kept_strips[job.node] = std::move(job.strips);
+}
+
+}  // namespace
+
 void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside,
                             std::size_t more_count, const std::function<void(std::size_t)>& more)
 {
@@ -2187,45 +2253,16 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
     };
     if (exportpanels_active() || panel_layout_threads() < 2)
         return beside_alone();
-    struct Job {
-        V3D_SECTLIST* node = nullptr;
-        INF_REC inf;
-        int colour = DEFAULT_MATERIAL_COLOR;
-        KeptStripList strips;
-    };
-    std::vector<const V3D_SECTLIST*> to_cut;
-    std::unordered_set<const V3D_SECTLIST*> seen;
-    for (const V3D_SECTLIST* node : nodes)
-        if (node && seen.insert(node).second && may_lay_ahead(*node) && !g_kept_strips.count(node))
-            to_cut.push_back(node);
-    if (to_cut.size() < kMinNodesAhead)
+    std::vector<StripsCut> jobs = strips_to_cut(nodes);
+    if (jobs.empty())
         return beside_alone();
-    std::vector<Job> jobs(to_cut.size());
-    for (std::size_t i = 0; i < to_cut.size(); ++i) {
-        Job& job = jobs[i];
-        coverage_node_defaults(*to_cut[i], job.inf);
-        get_material_color(job.inf, job.colour);
-        // The node is laid (its offset planes' marks set) as its next laying
-        // lays it again from the start.
-        job.node = &const_cast<V3D_SECTLIST&>(*to_cut[i]);
-    }
     const std::size_t threads =
         std::min(static_cast<std::size_t>(panel_layout_threads()), jobs.size() / kNodesPerThread + 1);
-    auto cut = [&jobs](std::size_t at) {
-        Job& job = jobs[at];
-        // Its messages are those the next laying shows again.
-        DeferredMessages deferred;
-        const LayoutScope scope(*job.node, job.inf, job.colour);
-        const RecordOnly record_only;
-        t_strips_cut = &job.strips;
-        plane_group_layout(nullptr, *job.node, PANEL_OP_GRID, job.colour, nullptr, nullptr);
-        t_strips_cut = nullptr;
-    };
     // The caller's jobs after the strips, on the same threads.
     const std::size_t cuts = jobs.size();
-    auto work = [&cut, &more, cuts](std::size_t at) {
+    auto work = [&jobs, &more, cuts](std::size_t at) {
         if (at < cuts)
-            cut(at);
+            cut_strips(jobs[at]);
         else
             more(at - cuts);
     };
@@ -2233,8 +2270,7 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
         run_jobs_beside(cuts + more_count, threads, work, beside);
     else
         run_jobs_on_threads(cuts + more_count, threads, work);
-    for (Job& job : jobs)
-        g_kept_strips[job.node] = std::move(job.strips);
+    keep_strips_cut(jobs);
 }
 
 void forget_panels_laid_ahead()
@@ -2644,8 +2680,11 @@ void start_count(const V3D_SECTLIST& node, PanelCounts::Job& job, PanelCounts::R
 }
 
 // The pieces of a node's count laid and recorded, as calculate_panels lays
-// a planar node for the count, on any thread: its messages kept.
-void lay_count(PanelCounts::Job& job)
+// a planar node for the count, on any thread: its messages kept. With cut
+// given, the strips are cut anew and kept there as cut_panel_strips_ahead
+// keeps them (each strip's pieces recorded as those of a strip taken);
+// else the count takes the strips kept of the node.
+void lay_count(PanelCounts::Job& job, KeptStripList* cut = nullptr)
 {
     NodeLaying& laying = job.laying;
     V3D_SECTLIST& node = *laying.node;
@@ -2653,7 +2692,8 @@ void lay_count(PanelCounts::Job& job)
     const ItemsReadAhead::Use items(job.items);
     const LayoutScope scope(node, laying.inf, laying.colour);
     {
-        const TakingStrips taking(&node);
+        const TakingStrips taking(cut ? nullptr : &node);
+        const CuttingStrips cutting(cut);
         plane_group_layout(nullptr, node, PANEL_OP_COUNT, laying.colour, job.panel, job.tile);
     }
     sum_plane_areas(node);
@@ -2671,33 +2711,96 @@ void count_node(const V3D_SECTLIST& node)
 
 }  // namespace
 
-PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes)
-    : nodes_(nodes), jobs_(nodes.size()), records_(std::make_unique<Records>())
+namespace {
+
+// The counts of the nodes given that are laid on several threads, their
+// checks and reads done on this thread, node by node (their messages shown
+// when the node's count is taken): none when there are few.
+std::vector<PanelCounts::Job*> start_counts(const std::vector<const V3D_SECTLIST*>& nodes,
+                                            std::vector<std::unique_ptr<PanelCounts::Job>>& jobs,
+                                            PanelCounts::Records& records)
 {
     if (exportpanels_active() || panel_layout_threads() < 2)
-        return;
+        return {};
     // The nodes that may be laid ahead, each asked once.
     std::vector<std::size_t> ahead;
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i] && may_lay_ahead(*nodes[i]))
             ahead.push_back(i);
     if (ahead.size() < kMinNodesAhead)
-        return;
-    // The checks and reads on this thread, node by node (their messages
-    // shown when the node's count is taken); the layings on several.
-    std::vector<Job*> to_lay;
+        return {};
+    std::vector<PanelCounts::Job*> to_lay;
     bool kept_open = false;
     for (const std::size_t i : ahead) {
-        jobs_[i] = std::make_unique<Job>();
-        start_count(*nodes[i], *jobs_[i], *records_, kept_open);
-        if (jobs_[i]->laying.node)
-            to_lay.push_back(jobs_[i].get());
+        jobs[i] = std::make_unique<PanelCounts::Job>();
+        start_count(*nodes[i], *jobs[i], records, kept_open);
+        if (jobs[i]->laying.node)
+            to_lay.push_back(jobs[i].get());
     }
     if (kept_open)
         cls_item();
-    const std::size_t threads =
-        std::min(static_cast<std::size_t>(panel_layout_threads()), to_lay.size() / kNodesPerThread + 1);
-    run_jobs_on_threads(to_lay.size(), threads, [&to_lay](std::size_t at) { lay_count(*to_lay[at]); });
+    return to_lay;
+}
+
+std::size_t count_threads(std::size_t jobs)
+{
+    return std::min(static_cast<std::size_t>(panel_layout_threads()), jobs / kNodesPerThread + 1);
+}
+
+}  // namespace
+
+PanelCounts::PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside,
+                         std::size_t more_count, const std::function<void(std::size_t)>& more)
+    : nodes_(nodes), jobs_(nodes.size()), records_(std::make_unique<Records>())
+{
+    // Where the counts are not laid ahead or no strips are cut, the strips
+    // are cut first and the counts laid after.
+    const bool ahead = !exportpanels_active() && panel_layout_threads() >= 2 &&
+                       std::count_if(nodes.begin(), nodes.end(), [](const V3D_SECTLIST* node) {
+                           return node && may_lay_ahead(*node);
+                       }) >= static_cast<std::ptrdiff_t>(kMinNodesAhead);
+    std::vector<StripsCut> cuts = ahead ? strips_to_cut(nodes) : std::vector<StripsCut>{};
+    if (cuts.empty()) {
+        cut_panel_strips_ahead(nodes, beside, more_count, more);
+        const std::vector<Job*> to_lay = start_counts(nodes, jobs_, *records_);
+        run_jobs_on_threads(to_lay.size(), count_threads(to_lay.size()),
+                            [&to_lay](std::size_t at) { lay_count(*to_lay[at]); });
+        return;
+    }
+    // Else a node's count is laid as its strips are cut, in one round: the
+    // strips of a node not counted are cut alone, the count of a node whose
+    // strips were kept before takes them.
+    const std::vector<Job*> to_lay = start_counts(nodes, jobs_, *records_);
+    std::unordered_map<const V3D_SECTLIST*, Job*> count_of;
+    for (Job* job : to_lay)
+        count_of.emplace(job->laying.node, job);
+    std::vector<Job*> with_cut(cuts.size(), nullptr), taking;
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+        if (const auto found = count_of.find(cuts[i].node); found != count_of.end()) {
+            with_cut[i] = found->second;
+            count_of.erase(found);
+        }
+    for (Job* job : to_lay)
+        if (count_of.count(job->laying.node))
+            taking.push_back(job);
+    const std::size_t cut_count = cuts.size(), node_jobs = cut_count + taking.size();
+    auto work = [&](std::size_t at) {
+        if (at < cut_count) {
+            if (with_cut[at])
+                lay_count(*with_cut[at], &cuts[at].strips);
+            else
+                cut_strips(cuts[at]);
+        } else if (at < node_jobs) {
+            lay_count(*taking[at - cut_count]);
+        } else {
+            more(at - node_jobs);
+        }
+    };
+    if (beside)
+        run_jobs_beside(node_jobs + more_count, count_threads(node_jobs), work, beside);
+    else
+        run_jobs_on_threads(node_jobs + more_count, count_threads(node_jobs), work);
+    keep_strips_cut(cuts);
 }
 
 PanelCounts::~PanelCounts() = default;
@@ -2902,6 +3005,20 @@ void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_
         else
             pieces.clear();
         t_strips_cut->push_back(keep_strip(*t_strips_cut, planes_key, axis, p1, p2, std::move(pieces), sound));
+        // The count cutting its strips ahead records the pieces as it
+        // records those it takes; a strip that is not sound it cuts again,
+        // as it would.
+        if (op == PANEL_OP_COUNT) {
+            if (!sound) {
+                const CuttingStrips cutting(nullptr);
+                cut_framed_strip(dc, first, frame, node, axis, op, p1, p2, previous, current, run, panel, tile,
+                                 alternate);
+                return;
+            }
+            g_strips_taken.fetch_add(1, std::memory_order_relaxed);
+            for (const V3D_POLYLIST& piece : t_strips_cut->back().pieces)
+                record_panel_piece(dc, node, piece, op, d, previous, current, origin, run, panel, tile, alternate);
+        }
     }
 }
 

@@ -177,9 +177,15 @@ std::size_t kept_layout_replays_as_before();
 // records they are counted with, read on this thread first); count() takes
 // in each node's count on the program's thread, its messages shown there
 // as one thread counting the nodes in turn shows them.
+// The strips of the nodes are cut ahead and kept as
+// cut_panel_strips_ahead(nodes, beside, more_count, more) cuts and keeps
+// them, in the same round as the counts are laid when there are enough of
+// both (a node's count laid as its strips are cut, its pieces recorded as
+// those of strips taken), else before them.
 class PanelCounts {
 public:
-    explicit PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes);
+    PanelCounts(const std::vector<const V3D_SECTLIST*>& nodes, const std::function<void()>& beside,
+                std::size_t more_count, const std::function<void(std::size_t)>& more);
     ~PanelCounts();
     PanelCounts(const PanelCounts&) = delete;
     PanelCounts& operator=(const PanelCounts&) = delete;

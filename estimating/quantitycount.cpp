@@ -32,15 +32,14 @@ void calculate_quantities(const std::function<void()>& beside, std::size_t more_
     const matfile::ReadScope materials_read;
     const CaseLookupScope folders_read;
     const bool pushed = start_sec(1, 0) != 0;
-    // The strips of the nodes to count are cut on several threads first.
+    // The strips of the nodes to count are cut on several threads, each
+    // node's pieces recorded as its strips are cut; each node's count is
+    // taken in turn, before its details.
     std::vector<const V3D_SECTLIST*> to_count;
     for (const V3D_SECTLIST& node : nodes)
         if (node.results.empty())
             to_count.push_back(&node);
-    cut_panel_strips_ahead(to_count, beside, more_count, more);
-    // Their pieces are recorded on several threads too; each node's count
-    // is taken in turn, before its details.
-    PanelCounts counts(to_count);
+    PanelCounts counts(to_count, beside, more_count, more);
     std::size_t next = 0;
     for (const V3D_SECTLIST& node : nodes) {
         if (next < to_count.size() && to_count[next] == &node) {
