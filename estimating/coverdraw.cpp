@@ -1181,7 +1181,7 @@ int reading_threads() { return g_reading_threads > 0 ? g_reading_threads : roof_
 std::size_t g_slope_arrows_ahead = 0;
 
 // Each section of `to` made to know what the same one of `from` knows
-// (KeptSection::know_as; `to` as long as `from`). The first drawing in a
+// (KeptSection::know_as; `to` made as long as `from`). The first drawing in a
 // context after another copies every section's inputs and keys, megabytes
 // of them for a large plan: many sections are copied on the kept helpers,
 // each touching its own section alone. Their records are let go first, on
@@ -1191,6 +1191,8 @@ void know_sections_as(std::vector<KeptSection>& to, const std::vector<KeptSectio
 {
     for (KeptSection& k : to)
         k.forget();
+    // (Sections made here hold nothing to let go.)
+    to.resize(from.size());
     constexpr std::size_t SECTIONS_A_JOB = 16;
     const int most = reading_threads();
     const std::size_t jobs = (from.size() + SECTIONS_A_JOB - 1) / SECTIONS_A_JOB;
@@ -1233,7 +1235,6 @@ struct KeptDrawing {
                 if (&s != store && s.used && (!latest || s.used > latest->used))
                     latest = &s;
             if (latest) {
-                store->sections.resize(latest->sections.size());
                 know_sections_as(store->sections, latest->sections);
             } else {
                 store->sections.clear();
@@ -1533,7 +1534,11 @@ public:
             n.node_same = false;
             n.stamp = n.changes = 0;
             n.roof = -1;
-            n.drawn = {};
+            // (A pass's states and places are written where it is drawn.)
+            for (DrawnPass& d : n.drawn) {
+                d.on = d.passed = false;
+                d.first = d.last = 0;
+            }
             n.outline_same = false;
             n.outline = OutlineExtent{};
         }
@@ -1702,28 +1707,32 @@ public:
             const KeptPassRecords& p = kept_[static_cast<std::size_t>(rec.number)].passes[pass];
             if (!known_) {
                 state_ = DcState::of(dc_);
-                known_ = true;
+                known_ = &state_;
             }
-            DcState after = state_;
+            DcState after = *known_;
             if (p.drawn_from(after)) {
                 p.give();
-                if (!(after == state_))
+                if (!(after == *known_))
                     after.put(dc_);
                 state_ = std::move(after);
+                known_ = &state_;
                 given_ = true;
                 return true;
             }
         }
         DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.on = true;
-        d.start = known_ ? state_ : DcState::of(dc_);
+        if (known_)
+            d.start = *known_;
+        else
+            d.start = DcState::of(dc_);
         d.first = dlist_nodes().size();
-        known_ = false;
+        known_ = nullptr;
         return false;
     }
 
     // Something else drew since (the context's state is not known).
-    void unknown() { known_ = false; }
+    void unknown() { known_ = nullptr; }
 
     // The lines of the section's outline shape and its extent, taken from
     // the section's kept outline records when its outline is the one they
@@ -1773,8 +1782,7 @@ public:
         DrawnPass& d = n->drawn[static_cast<std::size_t>(pass)];
         d.end = DcState::of(dc_);
         d.last = dlist_nodes().size();
-        state_ = d.end;
-        known_ = true;
+        known_ = &d.end;
     }
 
     // After the drawing: the records of what was drawn are kept, and when
@@ -1953,17 +1961,19 @@ private:
             KeptPassRecords* into;
         };
         std::vector<Range> ranges;
-        auto keep_passes = [&](const SectionNow& n, KeptSection& k) {
+        // (The passes' states are moved out: the drawing is over.)
+        known_ = nullptr;
+        auto keep_passes = [&](SectionNow& n, KeptSection& k) {
             for (int pass = 0; pass < KEPT_PASSES; ++pass) {
-                const DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
+                DrawnPass& d = n.drawn[static_cast<std::size_t>(pass)];
                 KeptPassRecords& p = k.passes[static_cast<std::size_t>(pass)];
                 if (!d.on)
                     continue;
                 if (pass == PASS_OUTLINE)
                     k.outline = n.outline;
                 p.kept = true;
-                p.start = d.start;
-                p.end = d.end;
+                p.start = std::move(d.start);
+                p.end = std::move(d.end);
                 p.records = DLIST_SEGMENT{};
                 if (d.last > d.first)
                     ranges.push_back(Range{d.first, d.last, &p});
@@ -2047,8 +2057,10 @@ private:
     bool on_;
     bool given_ = false, cleared_ = false;
     bool read_after_ = false;
-    // The context's state after the last section's pass, when known.
-    bool known_ = false;
+    // The context's state after the last section's pass, when known: the
+    // end of the pass drawn last (the room of the sections stays while they
+    // are drawn), or state_.
+    const DcState* known_ = nullptr;
     DcState state_;
     std::vector<SectionNow>& now_;
     std::vector<KeptSection>& kept_;

@@ -108,12 +108,35 @@ std::int16_t first_of(const SECT_NODE* node, int list)
 // is a record seen before. The walk looks each id up in a table of first
 // places built once per walk: linear in the list's length. visit walks no
 // chain itself (the table is the walk's).
+//
+// A chain that runs through the list in the list's order with rising ids
+// (as reading a shape file or adding at the end leaves it) needs no table:
+// each id there is the first of its value and not seen before. The walk
+// goes so while the chain does, and takes the table only where it leaves
+// that order, with the records walked so far taken.
 template <class Visit>
 void walk_chain(const SECT_NODE* node, int list, Visit&& visit)
 {
     const SECT_POINTS* pts = list_of(node, list);
     if (!pts)
         return;
+    int id = first_of(node, list);
+    if (id < 0)
+        return;
+    const std::vector<POINT_REC>& in_order = pts->read();
+    std::size_t walked = 0;  // the records walked in list order
+    if (!in_order.empty() && in_order[0].id == id) {
+        for (;;) {
+            const POINT_REC& p = in_order[walked++];
+            if (!visit(p))
+                return;
+            id = p.next_id;
+            if (id < 0)
+                return;
+            if (walked == in_order.size() || in_order[walked].id != id || id <= p.id)
+                break;
+        }
+    }
     // By id: the walk that last set the entry (entries of other walks are
     // unset), the first place of the id in the list, and whether the walk
     // has taken it.
@@ -130,16 +153,18 @@ void walk_chain(const SECT_NODE* node, int list, Visit&& visit)
     }
     const std::uint32_t this_walk = walk;
     for (std::size_t i = 0; i < pts->size(); ++i) {
-        const int id = (*pts)[i].id;
-        if (id < 0)
+        const int at_id = (*pts)[i].id;
+        if (at_id < 0)
             continue;
-        if (static_cast<std::size_t>(id) >= places.size())
-            places.resize(static_cast<std::size_t>(id) + 1);
-        Place& e = places[static_cast<std::size_t>(id)];
+        if (static_cast<std::size_t>(at_id) >= places.size())
+            places.resize(static_cast<std::size_t>(at_id) + 1);
+        Place& e = places[static_cast<std::size_t>(at_id)];
         if (e.walk != this_walk)
             e = Place{this_walk, static_cast<std::int32_t>(i), false};
     }
-    for (int id = first_of(node, list); id >= 0 && static_cast<std::size_t>(id) < places.size();) {
+    for (std::size_t i = 0; i < walked; ++i)
+        places[static_cast<std::size_t>(in_order[i].id)].taken = true;
+    while (id >= 0 && static_cast<std::size_t>(id) < places.size()) {
         Place& e = places[static_cast<std::size_t>(id)];
         if (e.walk != this_walk || e.taken)
             break;

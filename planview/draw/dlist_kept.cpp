@@ -237,9 +237,9 @@ struct SEGMENT_ROOM {
 
 // A copied stretch: its part of the room it was copied into, each step's
 // record number and place in its parts counted from the stretch's start
-// (how many it holds of each is in the handle's head too).
+// (how many it holds of each is in the handle's head too). The handle holds
+// the room with it (see dlist_copy_segments).
 struct DLIST_SEGMENT_DATA {
-    std::shared_ptr<const SEGMENT_ROOM> room;
     std::span<const STEP> steps;
     std::span<const std::array<double, 4>> line_ends;
     std::span<const LINE_FLAGS> line_flags;
@@ -1329,19 +1329,26 @@ std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::
             if (const auto [first, last] = within(stretches[i]); first < last)
                 copy_stretch(s, first, last, PART_AT{room.get(), at[i]}, &out[i].head_);
     });
-    // Each copy's part.
+    // Each copy's part, all made in one piece that holds the room: each copy
+    // holds the piece, and the last of them let go lets the room go.
+    struct PARTS {
+        std::shared_ptr<const SEGMENT_ROOM> room;
+        std::vector<DLIST_SEGMENT_DATA> parts;
+    };
+    auto parts = std::make_shared<PARTS>();
+    parts->parts.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (out[i].empty())
             continue;
         const ROOM_SIZES& from = at[i];
         const ROOM_SIZES& to = at[i + 1];
-        auto d = std::make_shared<DLIST_SEGMENT_DATA>(
-            part_of(*room, from,
+        DLIST_SEGMENT_DATA& d = parts->parts[i];
+        d = part_of(*room, from,
                     ROOM_SIZES{to.steps - from.steps, to.lines - from.lines, to.flags - from.flags,
-                               to.figures - from.figures, to.scaled - from.scaled, to.texts - from.texts}));
-        d->room = room;
-        out[i].data_ = std::move(d);
+                               to.figures - from.figures, to.scaled - from.scaled, to.texts - from.texts});
+        out[i].data_ = std::shared_ptr<const DLIST_SEGMENT_DATA>(parts, &d);
     }
+    parts->room = std::move(room);
     return out;
 }
 

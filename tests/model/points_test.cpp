@@ -314,6 +314,10 @@ TEST_F(StoreTest, AListIsReadInTheOrderOfItsLinksHoweverTheyRun)
         {0, {{0, -5}, {-5, 1}, {1, -1}}},                   // negative id
         {32767, {{32767, 0}, {0, 32767}}},                  // the largest id
         {0, {}},                                            // empty
+        {0, {{0, 1}, {1, 2}, {2, 0}}},                      // in order, back to the first
+        {0, {{0, 2}, {2, 1}, {1, -1}}},                     // in order, then back down the list
+        {0, {{0, 1}, {1, 2}, {2, 3}, {0, 9}, {3, -1}}},     // in order, then on past a repeated id
+        {1, {{1, 3}, {3, 4}, {4, 2}, {2, -1}}},             // in order, then a lower id next
     };
     for (const Links& l : cases) {
         SCOPED_TRACE(::testing::PrintToString(l.id_next));
