@@ -630,13 +630,6 @@ void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t cha
     room_ahead(s.scaled, s.told.scaled);
     room_ahead(s.figures, s.told.figures);
     room_ahead(s.texts, s.told.texts);
-    // The work of the texts written as they are recorded, as many as the
-    // list's room holds, taken with the list's rooms: taken later, while
-    // they are being made present, its first page would be faulted in on
-    // this thread behind the threads making them present.
-    if (s.written_in != s.recordings)
-        s.written_works.clear();
-    room_ahead(s.written_works, s.told.scaled);
 }
 
 std::size_t dlist_rooms_grown() { return g_rooms_grown; }

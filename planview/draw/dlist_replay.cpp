@@ -1479,8 +1479,7 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
             s.written_works.clear();
             s.written_in = s.recordings;
             // Room for as many texts as the list has room for (made ahead
-            // for a drawing of many, with the list's own: see dlist_room_for),
-            // made present behind.
+            // for a drawing of many), made present behind.
             if (s.written_works.capacity() < s.scaled.capacity()) {
                 std::vector<SCALED_TEXT_WORK>().swap(s.written_works);
                 s.written_works.reserve(s.scaled.capacity());
@@ -1489,16 +1488,18 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
             }
         }
         // Texts are written mostly as each is recorded: the next one's
-        // work appended in the room made.
+        // work appended in the room made, as never worked out (a text
+        // written again is worked out anew).
         if (s.written_works.size() == t && t < s.written_works.capacity())
             s.written_works.emplace_back();
         else if (s.written_works.size() <= t)
             resize_present(s.written_works, t + 1);
+        else
+            s.written_works[t] = SCALED_TEXT_WORK{};
     } catch (const std::bad_alloc&) {
         return false;
     }
     SCALED_TEXT_WORK& work = s.written_works[t];
-    work = SCALED_TEXT_WORK{};
     SCALED_TEXT_RUN run(hdc);
     replay_kept_scaledtext(run, map, r, work, nullptr);
     run.end();
