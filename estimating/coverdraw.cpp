@@ -779,16 +779,25 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
     }
     PLANE_LABEL_PLACES& known = kept_label_places().of(node);
     if (known.stamp != 0 && known.stamp == node.build_stamp && known.changes == coverage_changes()) {
-        // The node's labels readied all at once, then written one by one.
-        for (const PlaceOfLabel& place : known.places) {
-            if (!place.placed)
-                continue;
-            ready_screen_label(plane_label_at(dc, text, node.name, place.group, place.x, place.y));
-        }
-        for (const PlaceOfLabel& place : known.places) {
-            if (!place.placed)
-                continue;
-            print_ltr(plane_label_at(dc, text, node.name, place.group, place.x, place.y));
+        // The node's labels made and readied a few at once (a node's all,
+        // mostly), then written one by one.
+        struct Made {
+            char text[64];
+            LTR_LABEL label;
+        };
+        constexpr std::size_t AT_ONCE = 32;
+        std::array<Made, AT_ONCE> made;
+        for (auto place = known.places.begin(); place != known.places.end();) {
+            std::size_t n = 0;
+            for (; place != known.places.end() && n < AT_ONCE; ++place) {
+                if (!place->placed)
+                    continue;
+                Made& m = made[n++];
+                m.label = plane_label_at(dc, m.text, node.name, place->group, place->x, place->y);
+                ready_screen_label(m.label);
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                print_ltr(made[i].label);
         }
         return;
     }

@@ -518,15 +518,17 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     // position where it is.
     if (!l.hdc || dev_unpainted())
         return 1;
-    int m = program_settings().max_lettersize;
-    QUOTE_PAGE_METRICS page;
-    if (get_quote_render_mode() == QUOTE_RENDER_PRINTING && get_quote_page_metrics(page) && page.ppi_y > 0)
-        m = static_cast<int>(m * page.ppi_y / 72.0);
+    const int most = program_settings().max_lettersize;
+    int m = most;
+    if (get_quote_render_mode() == QUOTE_RENDER_PRINTING) {
+        QUOTE_PAGE_METRICS page;
+        if (get_quote_page_metrics(page) && page.ppi_y > 0)
+            m = static_cast<int>(m * page.ppi_y / 72.0);
+    }
     // Where the display list records it, a label sized and placed as its
     // replay sizes and places it is written as the replay writes it: the
     // replay then finds its font, anchor and ink worked out.
-    if (m == program_settings().max_lettersize && l.align == 4 &&
-        dlist_write_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL))
+    if (m == most && l.align == 4 && dlist_write_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL))
         return 1;
     // Sized and placed by the rule the display list's replay follows, so
     // that a label drawn here and one replayed from the list are the same

@@ -554,6 +554,31 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
     return REPAINT_DONE;
 }
 
+namespace {
+
+// Whether `n` bytes are the same, compared a word at a time and the last
+// (up to 8) as two words of 4 that may overlap, or byte by byte below 4: a
+// key is a few bytes, a library call to compare them costs as much again.
+bool same_key_bytes(const char* a, const char* b, std::size_t n)
+{
+    const auto word = [](const char* p, auto w) {
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    for (; n > 8; n -= 8, a += 8, b += 8)
+        if (word(a, std::uint64_t{}) != word(b, std::uint64_t{}))
+            return false;
+    if (n >= 4)
+        return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+               word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+    for (; n != 0; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 // The texts' inks by key (see dlist_inks.h): at most half the slots in use,
 // a key's slot the first free or holding that key from its hash's on.
 INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view prefix, std::string_view text)
@@ -569,8 +594,8 @@ INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view pref
             if (slot.hash != tag || slot.key_size != key_size)
                 continue;
             const char* key = keys_.data() + slot.key_at;
-            if (std::memcmp(key, prefix.data(), prefix.size()) == 0 &&
-                std::memcmp(key + prefix.size(), text.data(), text.size()) == 0)
+            if (same_key_bytes(key, prefix.data(), prefix.size()) &&
+                same_key_bytes(key + prefix.size(), text.data(), text.size()))
                 return inks_[slot.ink - 1];
         }
     }

@@ -16,6 +16,7 @@
 // this header.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -208,10 +209,21 @@ inline std::uint64_t hash_in(std::uint64_t h, std::string_view text)
     }
     if (i < text.size()) {
         // The last bytes as one word, the first lowest (as copied on a
-        // little-endian machine), put together without going through memory.
+        // little-endian machine), put together without going through memory:
+        // from 4 on as the first 4 and the last 4 (the bytes both hold the
+        // same in either), fewer one by one.
+        const char* tail = text.data() + i;
+        const std::size_t n = text.size() - i;
         std::uint64_t v = 0;
-        for (std::size_t j = i; j < text.size(); ++j)
-            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[j])) << (8 * (j - i));
+        if (std::endian::native == std::endian::little && n >= 4) {
+            std::uint32_t first = 0, last = 0;
+            std::memcpy(&first, tail, 4);
+            std::memcpy(&last, tail + n - 4, 4);
+            v = std::uint64_t{first} | std::uint64_t{last} << (8 * (n - 4));
+        } else {
+            for (std::size_t j = 0; j < n; ++j)
+                v |= static_cast<std::uint64_t>(static_cast<unsigned char>(tail[j])) << (8 * j);
+        }
         h = hash_in(h, v);
     }
     return h;
@@ -607,8 +619,11 @@ FIGURE figure_of(const SCALED_TEXT_RECORD& r);
 // A figure's step hash, its text taken in after its fields.
 std::uint64_t figure_hash(const FIGURE& f, std::string_view text);
 FIGURE step_figure(const STEP& step);
-bool same_bits(const void* a, const void* b, std::size_t n);
-bool same_point(const PNT2D& a, const PNT2D& b);
+// Bit for bit (a NaN the same as itself, 0 not as -0). Inline: the checks
+// of a text written as it is recorded compare a few fields for each text.
+inline bool same_bits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+inline bool same_point(const PNT2D& a, const PNT2D& b) { return same_bits(a.x, b.x) && same_bits(a.y, b.y) && a.flag == b.flag; }
 bool same_step(const STEP& a, const STEP& b);
 bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b);
 bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b);

@@ -70,6 +70,25 @@ void append(ADD&& add)
     }
 }
 
+// As append, the room the record takes made first: adding it then takes
+// no memory, and where the room cannot be made nothing was added (the
+// list's sizes are read only then, for the record left out).
+template <typename ROOM, typename ADD>
+void append_in_room(ROOM&& room, ADD&& add)
+{
+    close_pending();
+    DLIST_STATE& s = state();
+    try {
+        room(s);
+    } catch (const std::bad_alloc&) {
+        drop_partial(list_sizes());
+        return;
+    }
+    add(s);
+    ++s.count;
+    changed(s);
+}
+
 // Whether a line drawn with the pen goes in the list's last run.
 bool grows_run(const DLIST_STATE& s, HPEN pen)
 {
@@ -499,13 +518,6 @@ FIGURE step_figure(const STEP& step)
     return step.kind == DLIST_SCALEDTEXT ? figure_of(s.scaled[step.first]) : figure_of(s.figures[step.first]);
 }
 
-bool same_bits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
-
-bool same_point(const PNT2D& a, const PNT2D& b)
-{
-    return same_bits(&a.x, &b.x, sizeof a.x) && same_bits(&a.y, &b.y, sizeof a.y) && a.flag == b.flag;
-}
-
 bool same_step(const STEP& a, const STEP& b)
 {
     return a.kind == b.kind && a.node == b.node && a.lines == b.lines && a.first == b.first && a.pen == b.pen &&
@@ -751,10 +763,13 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         return;
     const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
     const std::size_t length = std::strlen(text);
-    append([&](DLIST_STATE& s) {
-        const auto index = static_cast<std::uint32_t>(s.scaled.size());
+    const auto room = [&](DLIST_STATE& s) {
         room_for(s.scaled);
         room_for(s.steps);
+        room_for(s.texts, length + 1);
+    };
+    append_in_room(room, [&](DLIST_STATE& s) {
+        const auto index = static_cast<std::uint32_t>(s.scaled.size());
         SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
         r.p = anchor;
         r.height = height;
@@ -853,6 +868,57 @@ PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, in
     return dlist_scaledtext_origin(anchor, ext, angle, align);
 }
 
+namespace {
+
+// A step along one bearing as pnt_at_bearing takes it, its cosine and sine
+// worked out once: exact moves along the four axes, else through them.
+struct BEARING_STEP {
+    int axis = 0;  // 1 to 4: the bearing 0, 90, 180 or 270; 0: another
+    double c = 1.0, s = 0.0;
+
+    static BEARING_STEP along(double a)
+    {
+        BEARING_STEP b;
+        b.axis = a == 0.0 ? 1 : a == 90.0 ? 2 : a == 180.0 ? 3 : a == 270.0 ? 4 : 0;
+        if (b.axis == 0) {
+            // A step of 1 from the origin is (0 - cos, 0 - sin), neither 0
+            // off the axes: its negation is them, bit for bit.
+            PNT2D unit;
+            pnt_at_bearing(unit, PNT2D{}, 1.0, a);
+            b.c = -unit.x;
+            b.s = -unit.y;
+        }
+        return b;
+    }
+    void step(PNT2D& out, const PNT2D& p, double d) const
+    {
+        double x = p.x - d * c, y = p.y - d * s;
+        switch (axis) {
+        case 1:
+            x = p.x - d;
+            y = p.y;
+            break;
+        case 2:
+            x = p.x;
+            y = p.y - d;
+            break;
+        case 3:
+            x = p.x + d;
+            y = p.y;
+            break;
+        case 4:
+            x = p.x;
+            y = p.y + d;
+            break;
+        default: break;
+        }
+        out.x = x;
+        out.y = y;
+    }
+};
+
+}  // namespace
+
 PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int align)
 {
     const int row = align / 3, column = align % 3;
@@ -862,43 +928,29 @@ PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int alig
     convert_toworld(ext.cx, tw);
     convert_toworld(ext.cy, th);
     // A plan's texts come in a few angles, those of a section's planes in
-    // turn: the bearings of the angles met lately (in places told by the
-    // angle) and the cosines and sines of those met lately are kept (each
-    // thread its own), every step exactly pnt_at_bearing's.
+    // turn: the steps along the bearings of the angles met lately are kept
+    // (each thread its own) in places told by the angle, every step exactly
+    // pnt_at_bearing's.
     struct Bearings {
         int angle = 0;
         bool known = false;
-        double up = 0.0, back = 0.0;
+        BEARING_STEP up, back;
     };
     constexpr int PLACE_BITS = 6;
     thread_local std::array<Bearings, std::size_t{1} << PLACE_BITS> met;
     // (Angles a few degrees apart spread over the places by a multiplier.)
     Bearings& last = met[(static_cast<std::uint32_t>(angle) * 0x9E3779B1u) >> (32 - PLACE_BITS)];
-    // (Made on a thread's first text: a thread that writes none carries
-    // no room for them. Without the room, each step works its own out.)
-    thread_local std::unique_ptr<BearingStepper> kept_steps;
-    if (!kept_steps) {
-        try {
-            kept_steps = std::make_unique<BearingStepper>();
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    const auto step = [](PNT2D& out, const PNT2D& p, double d, double a) {
-        if (kept_steps)
-            kept_steps->step(out, p, d, a);
-        else
-            pnt_at_bearing(out, p, d, a);
-    };
     if (!last.known || last.angle != angle) {
         const double degrees = angle * 0.1;
-        last = Bearings{angle, true, normalize_angle(degrees + 270.0), opposite_angle(normalize_angle(degrees))};
+        last = Bearings{angle, true, BEARING_STEP::along(normalize_angle(degrees + 270.0)),
+                        BEARING_STEP::along(opposite_angle(normalize_angle(degrees)))};
     }
     PNT2D mid = anchor;
     if (row < 2)
-        step(mid, anchor, row == 0 ? th : th / 2.0, last.up);
+        last.up.step(mid, anchor, row == 0 ? th : th / 2.0);
     PNT2D at = mid;
     if (column > 0)
-        step(at, mid, column == 2 ? tw : tw / 2.0, last.back);
+        last.back.step(at, mid, column == 2 ? tw : tw / 2.0);
     return at;
 }
 

@@ -154,8 +154,11 @@ void replay_text(HDC hdc, const FIGURE& n)
     SetTextColor(hdc, old_colour);
 }
 
-// The font of a scaled text under the active window and settings.
-HFONT scaledtext_font(const FIGURE& n)
+// The font of a scaled text under the active window and settings. (Of a
+// figure or of a record as it is kept: the height, angle and rule are all
+// a scaled text's font takes from it, here and below.)
+template <typename TEXT>
+HFONT scaledtext_font(const TEXT& n)
 {
     LOGFONTA lf;
     dlist_scaledtext_logfont(n.height, n.angle, n.centred, lf);
@@ -202,33 +205,38 @@ SCALED_TEXT_FONTS& scaledtext_fonts()
     return *room;
 }
 
-std::uint64_t font_record_hash(const FIGURE& n, std::uint64_t under)
+template <typename TEXT>
+std::uint64_t font_record_hash(const TEXT& n, std::uint64_t under)
 {
     const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
     return hash_in(hash_in(hash_in(under, n.height), u(n.angle)), u(n.centred));
 }
 
-std::size_t font_cell_at(const FIGURE& n, DLIST_TEXT_CELL cell, std::uint64_t under)
+template <typename TEXT>
+std::size_t font_cell_at(const TEXT& n, DLIST_TEXT_CELL cell, std::uint64_t under)
 {
     const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
     return hash_in(hash_in(u(cell.height) | u(cell.width) << 32, u(n.angle)), under) %
            std::tuple_size_v<decltype(SCALED_TEXT_FONTS::kept)>;
 }
 
-bool font_holds(const SCALED_TEXT_FONT& f, const FIGURE& n, DLIST_TEXT_CELL cell, std::uint64_t under)
+template <typename TEXT>
+bool font_holds(const SCALED_TEXT_FONT& f, const TEXT& n, DLIST_TEXT_CELL cell, std::uint64_t under)
 {
     return f.under == under && f.cell.height == cell.height && f.cell.width == cell.width && f.angle == n.angle;
 }
 
 // Whether the font a text of this record found last (by `r`) holds for it.
-bool record_holds(const SCALED_TEXT_FONTS& fonts, const SCALED_TEXT_FONTS::BY_RECORD& r, const FIGURE& n,
+template <typename TEXT>
+bool record_holds(const SCALED_TEXT_FONTS& fonts, const SCALED_TEXT_FONTS::BY_RECORD& r, const TEXT& n,
                   std::uint64_t under)
 {
     return r.under == under && std::memcmp(&r.height, &n.height, sizeof n.height) == 0 && r.centred == n.centred &&
            r.angle == n.angle && font_holds(fonts.kept[r.at], n, r.cell, under);
 }
 
-const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
+template <typename TEXT>
+const SCALED_TEXT_FONT& scaledtext_font(const TEXT& n, std::uint64_t under)
 {
     SCALED_TEXT_FONTS& fonts = scaledtext_fonts();
     auto& kept = fonts.kept;
@@ -252,7 +260,8 @@ const SCALED_TEXT_FONT& scaledtext_font(const FIGURE& n, std::uint64_t under)
 
 // The font scaledtext_font would give where it is kept already (nothing
 // kept or made for it), else null.
-HFONT scaledtext_font_kept(const FIGURE& n, std::uint64_t under)
+template <typename TEXT>
+HFONT scaledtext_font_kept(const TEXT& n, std::uint64_t under)
 {
     const SCALED_TEXT_FONTS& fonts = scaledtext_fonts();
     const auto& kept = fonts.kept;
@@ -639,6 +648,10 @@ std::uint64_t text_work_under()
         return g_replay_now.under;
     const TEXT_WORK_UNDER now = text_work_now();
     auto& met = s.text_work_unders;
+    // (Mostly the conditions met last: outside a replay, a text written as
+    // it is recorded asks each time.)
+    if (!g_replay_now.on && !met.empty() && met.front().first.same(now))
+        return met.front().second;
     auto number = [&] {
         for (std::size_t i = 0; i < met.size(); ++i) {
             if (!met[i].first.same(now))
@@ -700,13 +713,12 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
     if (g_replay_now.on)
         ++s.texts_worked;
     const std::uint64_t fonts_made = s.fonts.generation();
-    const FIGURE n = figure_of(r);
     // Making a font may forget the kept ones: none of them stays selected.
     if (s.fonts.full() && run.font != run.own_font) {
         SelectObject(hdc, run.own_font);
         run.font = run.own_font;
     }
-    const SCALED_TEXT_FONT& font = scaledtext_font(n, under);
+    const SCALED_TEXT_FONT& font = scaledtext_font(r, under);
     // The font and modes are put in place only for what reads them: the
     // text's extent where it has no ink.
     auto select = [&] {
@@ -718,14 +730,14 @@ void work_out_scaledtext(SCALED_TEXT_RUN& run, const SCALED_TEXT_RECORD& r, SCAL
         }
     };
     work.font = font.font;
-    work.ink = font.font ? scaledtext_ink(hdc, font.font, n.text).get() : nullptr;
+    work.ink = font.font ? scaledtext_ink(hdc, font.font, text_of(r.text_at, r.text_size)).get() : nullptr;
     // Texts alike share their extent with their ink.
     SIZE extent{};
     if (work.ink && gdi_text_ink_extent(*work.ink, extent)) {
-        work.at = dlist_scaledtext_origin(n.p, extent, n.angle, n.centred == DLIST_TEXT_LABEL ? 4 : 6);
+        work.at = dlist_scaledtext_origin(r.p, extent, r.angle, r.centred == DLIST_TEXT_LABEL ? 4 : 6);
     } else {
         select();
-        work.at = scaledtext_anchor(hdc, n);
+        work.at = scaledtext_anchor(hdc, figure_of(r));
     }
     work.reach = font.side >= 0 ? 2 * (static_cast<std::int64_t>(r.text_size) + 1) * font.side : -1;
     // (Under the kept fonts after making its own.)
@@ -1448,9 +1460,16 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     // The text is the one kept (which holds no NUL) and ends where it ends:
     // compared without measuring it again.
     const std::size_t length = r.text_size;
-    if (!same_point(r.p, anchor) || !same_bits(&r.height, &height, sizeof height) || r.angle != angle ||
-        r.centred != rule || r.text_at + length > s.texts.size() ||
-        std::strncmp(s.texts.data() + r.text_at, text, length) != 0 || text[length] != '\0')
+    if (!same_point(r.p, anchor) || !same_bits(r.height, height) || r.angle != angle || r.centred != rule ||
+        r.text_at + length > s.texts.size())
+        return false;
+    // (Byte by byte: a text a few characters long, and one shorter than the
+    // kept one ends at a NUL the kept one does not hold.)
+    const char* kept = s.texts.data() + r.text_at;
+    for (std::size_t i = 0; i < length; ++i)
+        if (kept[i] != text[i])
+            return false;
+    if (text[length] != '\0')
         return false;
     const SCREEN_MAP map(view_window());
     if (!map.valid())
@@ -1469,16 +1488,18 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
             }
         }
         // Texts are written mostly as each is recorded: the next one's
-        // work appended in the room made.
+        // work appended in the room made, as never worked out (a text
+        // written again is worked out anew).
         if (s.written_works.size() == t && t < s.written_works.capacity())
             s.written_works.emplace_back();
         else if (s.written_works.size() <= t)
             resize_present(s.written_works, t + 1);
+        else
+            s.written_works[t] = SCALED_TEXT_WORK{};
     } catch (const std::bad_alloc&) {
         return false;
     }
     SCALED_TEXT_WORK& work = s.written_works[t];
-    work = SCALED_TEXT_WORK{};
     SCALED_TEXT_RUN run(hdc);
     replay_kept_scaledtext(run, map, r, work, nullptr);
     run.end();
