@@ -103,6 +103,16 @@ void BearingStepper::step(PNT2D& out, const PNT2D& p, double d, double a)
     });
 }
 
+BearingStep::BearingStep(double a) : a_(a) { bearing_turn(a, c_, s_); }
+
+void BearingStep::step(PNT2D& out, const PNT2D& p, double d) const
+{
+    step_at_bearing(out, p, d, a_, [this](double, double& c, double& s) {
+        c = c_;
+        s = s_;
+    });
+}
+
 double pnt_distance(const PNT2D& p, const PNT2D& q)
 {
     double dx = p.x - q.x;

@@ -61,6 +61,19 @@ private:
     std::array<Kept, KEPT> kept_{};
 };
 
+// Steps along one bearing, its cosine and sine worked out once: each step
+// exactly pnt_at_bearing's (for a caller that steps along a few bearings it
+// keeps, such as a text's sides).
+class BearingStep {
+public:
+    BearingStep() = default;  // bearing 0
+    explicit BearingStep(double a);
+    void step(PNT2D& out, const PNT2D& p, double d) const;
+
+private:
+    double a_ = 0.0, c_ = 1.0, s_ = 0.0;
+};
+
 double pnt_distance(const PNT2D& p, const PNT2D& q);
 double slope_angle(double m);
 double bearing_slope(double a);

@@ -868,57 +868,6 @@ PNT2D dlist_scaledtext_origin(HDC hdc, const PNT2D& anchor, const char* text, in
     return dlist_scaledtext_origin(anchor, ext, angle, align);
 }
 
-namespace {
-
-// A step along one bearing as pnt_at_bearing takes it, its cosine and sine
-// worked out once: exact moves along the four axes, else through them.
-struct BEARING_STEP {
-    int axis = 0;  // 1 to 4: the bearing 0, 90, 180 or 270; 0: another
-    double c = 1.0, s = 0.0;
-
-    static BEARING_STEP along(double a)
-    {
-        BEARING_STEP b;
-        b.axis = a == 0.0 ? 1 : a == 90.0 ? 2 : a == 180.0 ? 3 : a == 270.0 ? 4 : 0;
-        if (b.axis == 0) {
-            // A step of 1 from the origin is (0 - cos, 0 - sin), neither 0
-            // off the axes: its negation is them, bit for bit.
-            PNT2D unit;
-            pnt_at_bearing(unit, PNT2D{}, 1.0, a);
-            b.c = -unit.x;
-            b.s = -unit.y;
-        }
-        return b;
-    }
-    void step(PNT2D& out, const PNT2D& p, double d) const
-    {
-        double x = p.x - d * c, y = p.y - d * s;
-        switch (axis) {
-        case 1:
-            x = p.x - d;
-            y = p.y;
-            break;
-        case 2:
-            x = p.x;
-            y = p.y - d;
-            break;
-        case 3:
-            x = p.x + d;
-            y = p.y;
-            break;
-        case 4:
-            x = p.x;
-            y = p.y + d;
-            break;
-        default: break;
-        }
-        out.x = x;
-        out.y = y;
-    }
-};
-
-}  // namespace
-
 PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int align)
 {
     const int row = align / 3, column = align % 3;
@@ -934,7 +883,7 @@ PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int alig
     struct Bearings {
         int angle = 0;
         bool known = false;
-        BEARING_STEP up, back;
+        BearingStep up, back;
     };
     constexpr int PLACE_BITS = 6;
     thread_local std::array<Bearings, std::size_t{1} << PLACE_BITS> met;
@@ -942,8 +891,8 @@ PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int alig
     Bearings& last = met[(static_cast<std::uint32_t>(angle) * 0x9E3779B1u) >> (32 - PLACE_BITS)];
     if (!last.known || last.angle != angle) {
         const double degrees = angle * 0.1;
-        last = Bearings{angle, true, BEARING_STEP::along(normalize_angle(degrees + 270.0)),
-                        BEARING_STEP::along(opposite_angle(normalize_angle(degrees)))};
+        last = Bearings{angle, true, BearingStep(normalize_angle(degrees + 270.0)),
+                        BearingStep(opposite_angle(normalize_angle(degrees)))};
     }
     PNT2D mid = anchor;
     if (row < 2)

@@ -88,6 +88,27 @@ TEST_F(PlanGeom, BearingStepperMatchesPointAtBearing)
     }
 }
 
+// A step kept for one bearing gives pnt_at_bearing's point to the bit, on
+// the axes (exact moves) and off them, whatever the distance.
+TEST_F(PlanGeom, BearingStepMatchesPointAtBearing)
+{
+    const double bearings[] = {0.0,   -0.0,  90.0, 180.0, 270.0,  360.0,   0.5,         45.0,
+                               89.9999999, 135.0, 200.0, 359.9, 1e-300, 123.456, std::nan("")};
+    const double distances[] = {0.0, 1.0, 37.25, -12.5, 1e7};
+    const PNT2D p{1234.5, -678.25, 9};
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (double a : bearings) {
+        const BearingStep step(a);
+        for (double d : distances) {
+            PNT2D want{0, 0, 4}, got{0, 0, 4};
+            pnt_at_bearing(want, p, d, a);
+            step.step(got, p, d);
+            EXPECT_TRUE(same(want.x, got.x) && same(want.y, got.y)) << "bearing " << a << " distance " << d;
+            EXPECT_EQ(got.flag, 4);
+        }
+    }
+}
+
 TEST_F(PlanGeom, BearingSlopeBounds)
 {
     EXPECT_NEAR(bearing_slope(89), std::tan(89 * M_PI / 180), 1e-9);
