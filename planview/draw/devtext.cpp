@@ -507,12 +507,13 @@ private:
 // The height of a screen label's scaled text, as the display list records it.
 double screen_label_height(double width, double height, int fit_count) { return std::min(height, width / fit_count); }
 
-int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
+// n: the label's characters.
+int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count, int n)
 {
     const PNT2D anchor{l.x, l.y, 0};
     double c = screen_label_height(width, height, fit_count);
     int esc = tenths(l.angle);
-    dlist_add_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL);
+    dlist_add_scaledtext(l.hdc, anchor, l.text, static_cast<std::size_t>(n), c, esc, DLIST_TEXT_LABEL);
     // Unpainted, nothing is left to do: the label's state is put back as
     // it was, and the text (aligned at its bottom) leaves the current
     // position where it is.
@@ -536,7 +537,6 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count)
     // angle its font is written at).
     const DLIST_TEXT_CELL cell = dlist_scaledtext_cell(c, DLIST_TEXT_LABEL, m);
     const LabelTextState state(l.hdc, screen_label_font(cell.height, cell.width, esc));
-    int n = text_length(l.text);
     const PNT2D origin = dlist_scaledtext_origin(l.hdc, anchor, l.text, n, esc, l.align);
     std::int32_t sx = 0, sy = 0;
     worldtoscreen(origin.x, origin.y, sx, sy);
@@ -701,7 +701,7 @@ int print_ltr(LTR_LABEL label)
         return 0;
     const auto [width, height, fit_count] = label_room(label, n);
     switch (outdev_kind()) {
-    case OUTDEV_SCREEN: return ltr_screen(label, width, height, fit_count);
+    case OUTDEV_SCREEN: return ltr_screen(label, width, height, fit_count, n);
     case OUTDEV_HPGL: return measure_only() ? 0 : ltr_hpgl(label, width, height, n);
     case OUTDEV_PRINTER: return ltr_printer(label, width, height, fit_count);
     default: return measure_only() ? 0 : ltr_sheet(label, width, height, n);

@@ -96,6 +96,10 @@ void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& c
 // Absent or empty texts are not recorded.
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code);
 void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
+// As above, the text's length (up to its NUL) given by a caller that
+// measured it.
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
+                          int angle, int rule);
 // Writes the scaled text dlist_add_scaledtext recorded last, with these
 // arguments, on `hdc` as the list's replay writes it (the same pixels, the
 // DC's modes and current position left as they are), keeping its font,

@@ -620,7 +620,7 @@ INK_TABLE::INK& INK_TABLE::find_or_add(std::uint64_t hash, std::string_view pref
     return inks_.emplace_back();
 }
 
-void INK_TABLE::reserve(std::size_t n)
+void INK_TABLE::reserve(std::size_t n, std::size_t key_bytes)
 {
     std::size_t slots = std::max<std::size_t>(64, slots_.size());
     while (slots < 2 * n)
@@ -629,6 +629,7 @@ void INK_TABLE::reserve(std::size_t n)
         grow(slots);
     inks_.reserve(n);
     hashes_.reserve(n);
+    keys_.reserve(key_bytes);
 }
 
 // Lays the keys out again over `slots` slots (a power of two).

@@ -29,8 +29,9 @@ public:
     {
         return slots_.empty() ? nullptr : &slots_[hash & (slots_.size() - 1)];
     }
-    // Room for `n` keys without the slots being laid out again.
-    void reserve(std::size_t n);
+    // Room for `n` keys of `key_bytes` bytes in all without the slots being
+    // laid out again or the keys, inks and hashes moved.
+    void reserve(std::size_t n, std::size_t key_bytes = 0);
     void clear();
     std::size_t size() const { return inks_.size(); }
 

@@ -96,6 +96,23 @@ bool grows_run(const DLIST_STATE& s, HPEN pen)
            s.steps.back().pen == pen;
 }
 
+// Appends a step to the list's steps (room made for it), its fields
+// written where it lies: a step built apart and copied in would be read
+// back at once, in pieces wider than it was written in, which waits for
+// its writes to land.
+STEP& add_step(DLIST_STATE& s, std::int32_t kind, std::uint32_t lines, std::uint32_t first, HPEN pen,
+               std::uint64_t hash)
+{
+    STEP& step = s.steps.emplace_back();
+    step.kind = kind;
+    step.node = s.count;
+    step.lines = lines;
+    step.first = first;
+    step.pen = pen;
+    step.hash = hash;
+    return step;
+}
+
 void append_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
     // A line that grows a run lying in a room is recorded as the list's
@@ -225,8 +242,8 @@ void append_lines(HPEN pen, const ENDS& ends, std::size_t lines)
         // The run the next line grows, or a new one.
         if (!grows_run(s, pen)) {
             // (Room was made for every run these lines start.)
-            s.steps.push_back(STEP{DLIST_LINE, s.count, 0, static_cast<std::uint32_t>(out.size()), pen,
-                                   EXTENT::of(ends.start(i)), seed});
+            add_step(s, DLIST_LINE, 0, static_cast<std::uint32_t>(out.size()), pen, seed).extent =
+                EXTENT::of(ends.start(i));
             s.cut = false;
         }
         STEP& step = s.steps.back();
@@ -699,6 +716,31 @@ void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t cha
     room_ahead(s.scaled, s.told.scaled);
     room_ahead(s.figures, s.told.figures);
     room_ahead(s.texts, s.told.texts);
+    // The work of the texts written as they are recorded gets its room here
+    // with the records' (as much as the scaled texts' room, see
+    // dlist_write_scaledtext), not when the first text is written: the
+    // heap is taken from before the drawing takes more of it.
+    if (s.written_works.empty() && s.written_works.capacity() < s.scaled.capacity()) {
+        try {
+            std::vector<SCALED_TEXT_WORK> room;
+            room.reserve(s.scaled.capacity());
+            s.written_works.swap(room);
+            global_memory::make_present_behind(s.written_works.data(), s.told.scaled * sizeof(SCALED_TEXT_WORK));
+        } catch (const std::bad_alloc&) {
+            // Made when the first text is written.
+        }
+    }
+    // A drawing's scaled texts are mostly a few kinds of label written
+    // again and again (a layout's lengths): its texts' inks are about a
+    // quarter of its texts. The table of inks is given room for them at
+    // once rather than laid out again as it doubles.
+    constexpr std::size_t TEXTS_PER_INK = 4;
+    try {
+        const std::size_t inks = s.told.scaled / TEXTS_PER_INK;
+        s.inks.reserve(inks, inks * (sizeof(HFONT) + CHARACTERS));
+    } catch (const std::bad_alloc&) {
+        // The table grows as its inks come.
+    }
 }
 
 std::size_t dlist_rooms_grown() { return g_rooms_grown; }
@@ -761,8 +803,15 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 {
     if (!state().recording || !text || !*text)
         return;
+    dlist_add_scaledtext(hdc, anchor, text, std::strlen(text), height, angle, rule);
+}
+
+void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
+                          int angle, int rule)
+{
+    if (!state().recording || !text || length == 0)
+        return;
     const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
-    const std::size_t length = std::strlen(text);
     const auto room = [&](DLIST_STATE& s) {
         room_for(s.scaled);
         room_for(s.steps);
@@ -778,8 +827,7 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
         r.centred = rule;
         // (The text measured once.)
         std::tie(r.text_at, r.text_size) = keep_text(text, length);
-        s.steps.push_back(STEP{DLIST_SCALEDTEXT, s.count, 0, index, nullptr, EXTENT{},
-                               scaled_hash(r, std::string_view(text, length))});
+        add_step(s, DLIST_SCALEDTEXT, 0, index, nullptr, scaled_hash(r, std::string_view(text, length)));
     });
 }
 

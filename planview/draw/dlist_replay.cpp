@@ -1490,12 +1490,16 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
         // Texts are written mostly as each is recorded: the next one's
         // work appended in the room made, as never worked out (a text
         // written again is worked out anew).
-        if (s.written_works.size() == t && t < s.written_works.capacity())
-            s.written_works.emplace_back();
-        else if (s.written_works.size() <= t)
+        if (s.written_works.size() == t && t < s.written_works.capacity()) {
+            // (Copied from a constant: made in place it is zeroed by a
+            // string instruction slow to start for so few bytes.)
+            static constexpr SCALED_TEXT_WORK NEVER_WORKED{};
+            s.written_works.push_back(NEVER_WORKED);
+        } else if (s.written_works.size() <= t) {
             resize_present(s.written_works, t + 1);
-        else
+        } else {
             s.written_works[t] = SCALED_TEXT_WORK{};
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -265,14 +265,15 @@ TEST_F(DisplayList, LabelsReplayedUnderAnyViewAreThePixelsTheirDrawingGives)
 // before the replay (the view, the letter sizes), where a stretch was
 // given in the recording and where the next recording gives the labels
 // again, every replay draws what the records draw alone. Labels readied
-// before they are written (ready_screen_label, with one never written)
-// write, keep and give the same.
+// before they are written (ready_screen_label, with one never written),
+// and labels of a list given room ahead for them from nothing
+// (dlist_room_for), write, keep and give the same.
 TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
 {
     program_settings().max_lettersize = 60;
     SetTextColor(dc_, RGB(0, 0, 0));
     const char* texts[] = {"12'6\"", "S07", "40'", "7'1\""};
-    bool readied = false;
+    bool readied = false, room_ahead = false;
     // Part i: a line and four labels, one of them told apart by `changed`.
     auto draw_part = [&](int i, int changed = 0) {
         dlist_add_line(dc_, PNT2D{300 + 700.0 * i, 300, 0}, PNT2D{600 + 700.0 * i, 4000, 0}, 0);
@@ -317,7 +318,11 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
     const std::vector<std::uint32_t> unrecorded = draw_all();
     EXPECT_GT(inked(), 300);
     auto record_all = [&] {
+        if (room_ahead)
+            dlist_free();
         dlist_record(1);
+        if (room_ahead)
+            dlist_room_for(std::size_t{PARTS}, std::size_t{LABELS});
         const std::vector<std::uint32_t> drawn = draw_all();
         dlist_record(0);
         return drawn;
@@ -356,17 +361,22 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
          LABELS},
     };
     const PROGRAM_SETTINGS settings = program_settings();
-    for (const bool ready : {false, true})
+    struct Way {
+        bool ready, room_ahead;
+        const char* what;
+    };
+    for (const Way way : {Way{false, false, ""}, Way{true, false, ", readied"}, Way{false, true, ", room ahead"}})
         for (const Case& c : cases) {
-            readied = ready;
-            const std::string what = std::string(c.what) + (ready ? ", readied" : "");
+            readied = way.ready;
+            room_ahead = way.room_ahead;
+            const std::string what = std::string(c.what) + way.what;
             set_worldwindow(whole.xmax, whole.ymax, whole.xmin, whole.ymin);
             EXPECT_EQ(record_all(), unrecorded) << what;
             c.before_replay();
             replays_as_alone(c.worked, c.worked, what.c_str());
             program_settings() = settings;
         }
-    readied = false;
+    readied = room_ahead = false;
 
     // The parts kept, then given again with one drawn anew: their labels'
     // work goes with them, the one drawn anew is worked out.
