@@ -968,10 +968,28 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         // with a report, while the count runs: see below).
         if (needs.view2d && on_screen && !needs.report)
             gdi_ink_layer_ahead(dc);
+        // The 2D view's window, zoomed to the project (from the store's
+        // sections alone).
+        const auto plan_window = [&] {
+            saved_view = true;
+            set_pixelarea(0, 0, 100, 100);
+            set_outdev_kind(OUTDEV_SCREEN);
+            zoomcurrent_fn(canvas, 0, 1);
+            const WORLD_WINDOW& w = planview_window();
+            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        };
+        // On the screen (no palette made) the 2D view's window is found
+        // while the 3D scene's extents are taken on the helpers.
+        bool window_found = !needs.view2d;
         if (needs.view3d) {
             view3d_state().panel_view = 1;
             metaldata_to_view3d(0);
-            view3d_set_limits();
+            if (on_screen && !window_found) {
+                view3d_set_limits(plan_window);
+                window_found = true;
+            } else {
+                view3d_set_limits();
+            }
             if (!on_screen && (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) {
                 palette = create_view3d_palette();
                 if (palette) {
@@ -982,14 +1000,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         } else if (needs.view2d || needs.report) {
             metaldata_to_view3d(6);
         }
-        if (needs.view2d) {
-            saved_view = true;
-            set_pixelarea(0, 0, 100, 100);
-            set_outdev_kind(OUTDEV_SCREEN);
-            zoomcurrent_fn(canvas, 0, 1);
-            const WORLD_WINDOW& w = planview_window();
-            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
-        }
+        if (!window_found)
+            plan_window();
         if (needs.report) {
             // On the screen the 3D view's picture is drawn while the count
             // cuts its strips on other threads: it reads the scene alone.
