@@ -1061,6 +1061,12 @@ bool node_key_is(const std::string& kept, std::size_t head, const V3D_SECTLIST& 
 
 const V3D_POLYLIST* first_of(const PlaneList& planes) { return planes.empty() ? nullptr : &planes.front(); }
 
+// The part of a kept layout's key written from the node (after its head).
+std::string_view node_part_of(const KeptLayout& kept)
+{
+    return std::string_view(kept.key).substr(std::min(kept.head, kept.key.size()));
+}
+
 // Notes the node as the kept layout leaves it.
 void note_left(KeptLayout& kept, const V3D_SECTLIST& node)
 {
@@ -1084,9 +1090,14 @@ std::shared_ptr<const std::string> shared_layout_head(std::string_view head)
 {
     static std::unordered_map<std::string, std::shared_ptr<const std::string>> heads;
     static std::size_t pruned_at = 0;
+    // The layouts kept one after the other mostly share their head: the
+    // one found last is taken again without looking it up.
+    static std::shared_ptr<const std::string> last;
+    if (last && *last == head)
+        return last;
     std::string bytes(head);
     if (const auto found = heads.find(bytes); found != heads.end())
-        return found->second;
+        return last = found->second;
     // The heads no kept layout holds any more are let go now and then.
     if (heads.size() > 2 * pruned_at + 64) {
         std::erase_if(heads, [](const auto& h) { return h.second.use_count() == 1; });
@@ -1094,7 +1105,7 @@ std::shared_ptr<const std::string> shared_layout_head(std::string_view head)
     }
     auto shared = std::make_shared<const std::string>(bytes);
     heads.emplace(std::move(bytes), shared);
-    return shared;
+    return last = shared;
 }
 
 // Whether the node is still as the kept layout left it (nothing took it to
@@ -2558,6 +2569,9 @@ void note_kept_layouts_left()
     struct ToNote {
         const V3D_SECTLIST* node = nullptr;
         KeptLayout* kept = nullptr;
+        // A kept layout of the same node still noted (null: none): its key's
+        // node part is the node as it is now.
+        const KeptLayout* noted = nullptr;
         bool here = false;
     };
     std::vector<ToNote> to_note;
@@ -2571,11 +2585,19 @@ void note_kept_layouts_left()
         if (node.build_stamp == 0 || (!every && node.build_stamp <= g_notes_looked_to))
             continue;
         newest = std::max(newest, node.build_stamp);
+        const std::size_t first = to_note.size();
+        const KeptLayout* noted = nullptr;
         for (int op : {PANEL_OP_GRID, PANEL_OP_LENGTHS, PANEL_OP_VIEW3D}) {
             const auto found = all.find(LayoutSlot{&node, op});
-            if (found != all.end() && found->second.stamp != 0 && !left_as_noted(found->second, node))
-                to_note.push_back(ToNote{&node, &found->second, false});
+            if (found == all.end() || found->second.stamp == 0)
+                continue;
+            if (!left_as_noted(found->second, node))
+                to_note.push_back(ToNote{&node, &found->second, nullptr, false});
+            else if (!noted)
+                noted = &found->second;
         }
+        for (std::size_t i = first; i < to_note.size(); ++i)
+            to_note[i].noted = noted;
     }
     g_notes_looked_to = newest;
     g_notes_looked_at = changes;
@@ -2584,11 +2606,17 @@ void note_kept_layouts_left()
     // key's head, is checked wherever it is drawn again), the node only
     // read, and then noted: on several threads (each kept layout noted by
     // one), but for the nodes that may not be laid on any, checked here
-    // after.
+    // after. Where another kept layout of the node is still noted (the
+    // page's last laying, say), its key's node part holds the node as it is:
+    // the two keys' node parts are compared rather than the node's part
+    // written again.
     auto check = [](ToNote& n) {
         const bool planar = n.node->kind == SK_REGULAR || n.node->kind == SK_DORMER;
-        if (!n.node->planes.empty() && node_key_is(n.kept->key, n.kept->head, *n.node) &&
-            left_as_laid(*n.node, *n.kept, planar))
+        if (n.node->planes.empty())
+            return;
+        const bool key_holds = n.noted ? node_part_of(*n.kept) == node_part_of(*n.noted)
+                                       : node_key_is(n.kept->key, n.kept->head, *n.node);
+        if (key_holds && left_as_laid(*n.node, *n.kept, planar))
             note_left(*n.kept, *n.node);
     };
     const std::size_t threads = to_note.size() < kMinNodesAhead
@@ -2601,9 +2629,13 @@ void note_kept_layouts_left()
         if (!n.here)
             check(n);
     });
+    // (A node that may not be laid on any thread may read the store for its
+    // key: its part is written again.)
     for (ToNote& n : to_note)
-        if (n.here)
+        if (n.here) {
+            n.noted = nullptr;
             check(n);
+        }
 }
 
 // A node's count laid on any thread (PanelCounts): its laying, the

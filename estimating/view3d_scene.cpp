@@ -122,9 +122,11 @@ private:
 
 // Runs work(i) for every i in [0, count) in runs of nodes on the kept
 // helpers (panel_layout_threads() threads at most): each node's work reads
-// the node alone and writes its own entry.
+// the node alone and writes its own entry. With beside given, the caller's
+// thread runs it meanwhile (it touches nothing the work touches) and the
+// runs are left to the helpers while it does.
 template <class Work>
-void for_nodes_on_threads(std::size_t count, Work&& work)
+void for_nodes_on_threads(std::size_t count, Work&& work, const std::function<void()>& beside = {})
 {
     constexpr std::size_t kNodesPerJob = 8;
     const std::size_t jobs = (count + kNodesPerJob - 1) / kNodesPerJob;
@@ -133,6 +135,10 @@ void for_nodes_on_threads(std::size_t count, Work&& work)
         for (std::size_t i = job * kNodesPerJob; i < std::min(count, (job + 1) * kNodesPerJob); ++i)
             work(i);
     };
+    if (beside) {
+        run_jobs_beside(jobs, jobs < 2 ? 1 : threads, run, beside);
+        return;
+    }
     if (jobs < 2 || threads < 2) {
         for (std::size_t job = 0; job < jobs; ++job)
             run(job);
@@ -143,7 +149,9 @@ void for_nodes_on_threads(std::size_t count, Work&& work)
 
 }  // namespace
 
-void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
+namespace {
+
+void scene_extents(const CoverageList& list, SCENE_EXTENTS& out, const std::function<void()>& beside)
 {
     // In the list's order, from the pass before.
     static std::vector<KeptExtents> kept, now;
@@ -168,10 +176,13 @@ void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
             now.push_back(KeptExtents{&node, node.build_stamp, changes, first, false, {}});
         }
     }
-    for_nodes_on_threads(to_take.size(), [&](std::size_t i) {
-        KeptExtents& e = now[to_take[i]];
-        take_node(e.extents, e.any, *e.node);
-    });
+    for_nodes_on_threads(
+        to_take.size(),
+        [&](std::size_t i) {
+            KeptExtents& e = now[to_take[i]];
+            take_node(e.extents, e.any, *e.node);
+        },
+        beside);
     for (const KeptExtents& e : now) {
         if (!e.any)
             continue;
@@ -192,10 +203,14 @@ void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out)
             take_node(out, any, node);
 }
 
-void view3d_set_limits()
+}  // namespace
+
+void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out) { scene_extents(list, out, {}); }
+
+void view3d_set_limits(const std::function<void()>& beside)
 {
     SCENE_EXTENTS e;
-    view3d_scene_extents(coverage_list_read(), e);
+    scene_extents(coverage_list_read(), e, beside);
     view3d_limits_from_extents(e);
 }
 

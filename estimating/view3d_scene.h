@@ -2,6 +2,7 @@
 // The 3D view's scene from the coverage section list: which nodes are
 // shown, their extents, the scene limits and the hidden-surface tree.
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "estimating/sectlist.h"
@@ -13,7 +14,10 @@ int view3d_node_shown(const V3D_SECTLIST& node);
 // The extents over every vertex of the roof planes of the shown nodes;
 // all 0 when none.
 void view3d_scene_extents(const CoverageList& list, SCENE_EXTENTS& out);
-void view3d_set_limits();
+// The scene's limits set from the extents. With beside given, the caller's
+// thread runs it while the nodes' corners are taken on the kept helpers
+// (it must not touch the nodes' planes nor the 3D view's state).
+void view3d_set_limits(const std::function<void()>& beside = {});
 // Makes the hidden-surface tree of the shown nodes' planes, a part for
 // each node (nodes whose planes come too near each other share one): the
 // parts of the tree before whose planes are still the same are kept, the

@@ -3,6 +3,7 @@
 #include "estimating/quote/quoterender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -470,9 +471,15 @@ public:
     }
 
     std::size_t box_jobs() const { return next_.made && !next_.partial ? (next_.now.size() + kPartsPerJob - 1) / kPartsPerJob : 0; }
+    // The most box_jobs() can be once the picture of the scene as it is is
+    // made ready (one job a run of the tree's parts).
+    static std::size_t most_box_jobs() { return (bsp_tree().parts.size() + kPartsPerJob - 1) / kPartsPerJob; }
 
+    // (A job past box_jobs() works out nothing.)
     void work_out_boxes(std::size_t job)
     {
+        if (job >= box_jobs())
+            return;
         const BSP_TREE& tree = bsp_tree();
         const std::size_t end = std::min(next_.now.size(), (job + 1) * kPartsPerJob);
         for (std::size_t k = job * kPartsPerJob; k < end; ++k)
@@ -961,10 +968,28 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         // with a report, while the count runs: see below).
         if (needs.view2d && on_screen && !needs.report)
             gdi_ink_layer_ahead(dc);
+        // The 2D view's window, zoomed to the project (from the store's
+        // sections alone).
+        const auto plan_window = [&] {
+            saved_view = true;
+            set_pixelarea(0, 0, 100, 100);
+            set_outdev_kind(OUTDEV_SCREEN);
+            zoomcurrent_fn(canvas, 0, 1);
+            const WORLD_WINDOW& w = planview_window();
+            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
+        };
+        // On the screen (no palette made) the 2D view's window is found
+        // while the 3D scene's extents are taken on the helpers.
+        bool window_found = !needs.view2d;
         if (needs.view3d) {
             view3d_state().panel_view = 1;
             metaldata_to_view3d(0);
-            view3d_set_limits();
+            if (on_screen && !window_found) {
+                view3d_set_limits(plan_window);
+                window_found = true;
+            } else {
+                view3d_set_limits();
+            }
             if (!on_screen && (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) {
                 palette = create_view3d_palette();
                 if (palette) {
@@ -975,14 +1000,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         } else if (needs.view2d || needs.report) {
             metaldata_to_view3d(6);
         }
-        if (needs.view2d) {
-            saved_view = true;
-            set_pixelarea(0, 0, 100, 100);
-            set_outdev_kind(OUTDEV_SCREEN);
-            zoomcurrent_fn(canvas, 0, 1);
-            const WORLD_WINDOW& w = planview_window();
-            set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
-        }
+        if (!window_found)
+            plan_window();
         if (needs.report) {
             // On the screen the 3D view's picture is drawn while the count
             // cuts its strips on other threads: it reads the scene alone.
@@ -990,11 +1009,9 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             // the count's threads once they have cut the strips.
             QUOTE_ITEM* ahead = on_screen && needs.view3d ? view3d_to_draw_ahead(page) : nullptr;
             KeptScenePicture& picture = kept_scene_picture();
-            bool ready = false;
             if (ahead) {
                 const int w = screen_view3d_side(std::get<QUOTE_VIEW3D>(ahead->data), quote_item_rect(*ahead, true));
                 view3d_ahead = View3dAhead{ahead, nullptr, w};
-                ready = w && picture.ready(dc, w);
             }
             // (Asked for only now: mapping the room waits for the pieces
             // being made present behind, right after a change those of the
@@ -1002,12 +1019,26 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             // 3D scene would wait behind it.)
             if (needs.view2d && on_screen)
                 gdi_ink_layer_ahead(dc);
+            // The picture is made ready as the count's round begins, and
+            // drawn: the round's jobs for the parts' boxes (as many as there
+            // may be) wait till it is ready, those past the boxes it has
+            // work out nothing.
+            const bool to_draw = view3d_ahead.w != 0;
+            std::atomic<bool> made_ready{!to_draw};
             calculate_quantities(
                 [&] {
+                    if (!to_draw)
+                        return;
+                    const bool ready = picture.ready(dc, view3d_ahead.w);
+                    made_ready.store(true, std::memory_order_release);
+                    made_ready.notify_all();
                     if (ready)
                         view3d_ahead.picture = picture.draw_ready();
                 },
-                picture.box_jobs(), [&picture](std::size_t job) { picture.work_out_boxes(job); });
+                to_draw ? KeptScenePicture::most_box_jobs() : 0, [&picture, &made_ready](std::size_t job) {
+                    made_ready.wait(false, std::memory_order_acquire);
+                    picture.work_out_boxes(job);
+                });
             picture.keep();
             for (QUOTE_ITEM& item : page)
                 for (QUOTE_ITEM& nested : item.items)

@@ -1642,14 +1642,21 @@ TEST_F(RebuildChangedTest, TheSceneExtentsAreThoseOfOnePassOverEveryCorner)
          }},
         {"not a number first of all", [&] { first_corner(nodes[0]).y = nan; }},
     };
-    // The nodes' corners taken on one thread and on several.
+    // The nodes' corners taken on one thread and on several, and by the
+    // limits set while this thread does other work beside (run once).
     for (int threads : {1, 8})
-        for (const Case& c : cases) {
-            set_panel_layout_threads(threads);
-            scene_extents();
-            c.change();
-            EXPECT_EQ(scene_extents(), extents_of_every_corner()) << c.what << ", " << threads << " threads";
-        }
+        for (bool beside : {false, true})
+            for (const Case& c : cases) {
+                set_panel_layout_threads(threads);
+                scene_extents();
+                c.change();
+                int ran = 0;
+                if (beside)
+                    view3d_set_limits([&ran] { ++ran; });
+                EXPECT_EQ(ran, beside ? 1 : 0) << c.what << ", " << threads << " threads";
+                EXPECT_EQ(scene_extents(), extents_of_every_corner())
+                    << c.what << ", " << threads << " threads" << (beside ? ", beside" : "");
+            }
     set_panel_layout_threads(0);
 }
 
