@@ -1029,9 +1029,21 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                 [&] {
                     if (!to_draw)
                         return;
-                    const bool ready = picture.ready(dc, view3d_ahead.w);
-                    made_ready.store(true, std::memory_order_release);
-                    made_ready.notify_all();
+                    // (Told however the making ends, a throw among them:
+                    // the box jobs then find no boxes to work out.)
+                    struct Told {
+                        std::atomic<bool>& made;
+                        ~Told()
+                        {
+                            made.store(true, std::memory_order_release);
+                            made.notify_all();
+                        }
+                    };
+                    bool ready = false;
+                    {
+                        const Told told{made_ready};
+                        ready = picture.ready(dc, view3d_ahead.w);
+                    }
                     if (ready)
                         view3d_ahead.picture = picture.draw_ready();
                 },
