@@ -18,22 +18,26 @@ V3D_POINT unit_from(const V3D_POINT& a, const V3D_POINT& b) { return vec_unit(ve
 
 bool real_corner(double dot) { return dot > -PARALLEL_COS && dot < PARALLEL_COS; }
 
-// Keeps the vertices (and attributes) whose keep flag is set.
-void compact(std::vector<V3D_POINT>& v, AttrArray* attrs, const std::vector<bool>& keep)
+// One flag a vertex, for the vertices to keep.
+using KeepFlags = std::vector<unsigned char>;
+
+// Keeps the vertices (and attributes) whose keep flag is set, in place (a
+// vertex is written only over one already passed).
+void compact(std::vector<V3D_POINT>& v, AttrArray* attrs, const KeepFlags& keep)
 {
-    std::vector<V3D_POINT> out;
-    AttrArray out_attrs;
-    bool with_attrs = attrs && attrs->size() == v.size();
+    const bool with_attrs = attrs && attrs->size() == v.size();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!keep[i])
             continue;
-        out.push_back(v[i]);
+        v[kept] = v[i];
         if (with_attrs)
-            out_attrs.push_back((*attrs)[i]);
+            (*attrs)[kept] = (*attrs)[i];
+        ++kept;
     }
-    v = std::move(out);
+    v.resize(kept);
     if (with_attrs)
-        *attrs = std::move(out_attrs);
+        attrs->resize(kept);
 }
 
 // The distance of p from the line through a and b (from a when they
@@ -55,12 +59,14 @@ double off_line(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 // neighbours (i and those dropped before) lies within EPS of the line
 // through them. Neighbours that coincide leave a spike, dropped when it is
 // straight. One vertex at a time, so that a long shallow curve is not
-// flattened by many small steps.
-std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
+// flattened by many small steps. The flags are written into keep.
+void corners_kept(const std::vector<V3D_POINT>& v, KeepFlags& keep)
 {
     const std::size_t n = v.size();
-    std::vector<bool> keep(n, true);
-    std::vector<std::size_t> at(n);
+    keep.assign(n, 1);
+    thread_local std::vector<std::size_t> room;
+    std::vector<std::size_t>& at = room;
+    at.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         at[i] = i;
     for (bool again = true; again && at.size() >= 3;) {
@@ -83,7 +89,7 @@ std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
             for (std::size_t j = (prev + 1) % n; near && j != next; j = (j + 1) % n)
                 near = off_line(a, b, v[j]) < EPS;
             if (near) {
-                keep[at[k]] = false;
+                keep[at[k]] = 0;
                 at.erase(at.begin() + static_cast<std::ptrdiff_t>(k));
                 again = true;
             } else {
@@ -91,12 +97,31 @@ std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
             }
         }
     }
-    return keep;
 }
 
 bool on_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
     return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
+}
+
+// What set_clockwise_polygon does once the plane's polygon holds the points.
+void make_clockwise(V3D_POLYLIST& plane)
+{
+    V3D_POLYGON* poly = plane.polygon.get();
+    for (V3D_POINT& v : poly->vertices)
+        v.w = 0.0;
+    orient_polygon(poly, 0);
+    rotate_to_low_edge(poly);
+    polygon_normal(poly, plane.normal);
+}
+
+// The plane's polygon holding a copy of the points, in the room it has
+// (one is made when it has none).
+void copy_into_polygon(V3D_POLYLIST& plane, const std::vector<V3D_POINT>& points)
+{
+    if (!plane.polygon)
+        plane.polygon = std::make_unique<V3D_POLYGON>();
+    plane.polygon->vertices.assign(points.begin(), points.end());
 }
 
 }  // namespace
@@ -107,13 +132,8 @@ void set_clockwise_polygon(V3D_POLYLIST& plane, std::vector<V3D_POINT> points)
     // none).
     if (!plane.polygon)
         plane.polygon = std::make_unique<V3D_POLYGON>();
-    V3D_POLYGON* poly = plane.polygon.get();
-    poly->vertices = std::move(points);
-    for (V3D_POINT& v : poly->vertices)
-        v.w = 0.0;
-    orient_polygon(poly, 0);
-    rotate_to_low_edge(poly);
-    polygon_normal(poly, plane.normal);
+    plane.polygon->vertices = std::move(points);
+    make_clockwise(plane);
 }
 
 void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
@@ -130,8 +150,8 @@ void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
     bool changed = false;
     bool dropped = true;
     // Drops the vertices not kept; false when the polygon went away.
-    auto apply = [&](const std::vector<bool>& keep) {
-        if (std::count(keep.begin(), keep.end(), false) == 0)
+    auto apply = [&](const KeepFlags& keep) {
+        if (std::find(keep.begin(), keep.end(), 0) == keep.end())
             return true;
         compact(v, attrs, keep);
         dropped = true;
@@ -140,15 +160,20 @@ void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
         plane.polygon.reset();
         return false;
     };
+    // The flags in room kept on this thread: every strip a layout cuts
+    // cleans its pieces.
+    thread_local KeepFlags room;
+    KeepFlags& keep = room;
     while (dropped) {
         dropped = false;
         std::size_t n = v.size();
-        std::vector<bool> keep(n);
+        keep.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             keep[i] = vec_distance(v[i], v[(i + 1) % n]) > EPS;
         if (!apply(keep))
             return;
-        if (!apply(corners_kept(v)))
+        corners_kept(v, keep);
+        if (!apply(keep))
             return;
         changed = changed || dropped;
     }
@@ -314,6 +339,15 @@ Clipped clip_points(const std::vector<V3D_POINT>& v, const V3D_POINT& n, const V
     return pts.size() < 3 ? Clipped::NONE : Clipped::POINTS;
 }
 
+// Room for the points a clip finds, kept on this thread (the count clips
+// every piece it measures twice), emptied.
+std::vector<V3D_POINT>& clip_room()
+{
+    thread_local std::vector<V3D_POINT> room;
+    room.clear();
+    return room;
+}
+
 }  // namespace
 
 V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
@@ -327,34 +361,51 @@ V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
 
 V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
 {
+    V3D_POLYLIST copy;
+    clipped_copy_into(plane, n, p, side, copy);
+    return copy;
+}
+
+void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+                       V3D_POLYLIST& copy)
+{
     // The copy's polygon clipped is the plane's clipped: the points kept
     // are read from the plane's; its polygon is copied only where the clip
     // leaves it, and its normal worked out from the plane's polygon as
     // copy_plane works it out, only where the clip does not set it anew.
-    // (A copy has no cut lines for the clip to follow.)
-    V3D_POLYLIST copy = copy_plane_attributes(plane);
-    std::vector<V3D_POINT> pts;
+    // (A copy has no cut lines for the clip to follow.) The copy is made
+    // as a new plane would be (every field written), its polygon's room
+    // kept.
+    leave_group_chain(copy);
+    copy.cutlines.clear();
+    copy.copy_attributes_from(plane);
+    copy.kind = plane.kind;
+    copy.group = plane.group;
+    std::vector<V3D_POINT>& pts = clip_room();
     switch (plane.polygon ? clip_points(plane.polygon->vertices, n, p, side, pts) : Clipped::LEFT) {
     case Clipped::LEFT:
         if (plane.polygon)
-            copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
+            copy_into_polygon(copy, plane.polygon->vertices);
+        else
+            copy.polygon.reset();
         polygon_normal(plane.polygon.get(), copy.normal);
         break;
     case Clipped::NONE:
+        copy.polygon.reset();
         polygon_normal(plane.polygon.get(), copy.normal);
         break;
     case Clipped::POINTS:
-        set_clockwise_polygon(copy, std::move(pts));
+        copy_into_polygon(copy, pts);
+        make_clockwise(copy);
         break;
     }
-    return copy;
 }
 
 void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
 {
     if (!plane.polygon)
         return;
-    std::vector<V3D_POINT> pts;
+    std::vector<V3D_POINT>& pts = clip_room();
     switch (clip_points(plane.polygon->vertices, n, p, side, pts)) {
     case Clipped::LEFT:
         return;
@@ -363,7 +414,8 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
         plane.cutlines.clear();
         return;
     case Clipped::POINTS:
-        set_clockwise_polygon(plane, std::move(pts));
+        copy_into_polygon(plane, pts);
+        make_clockwise(plane);
         for (V3D_CUTLINE& line : plane.cutlines)
             if (!line.done)
                 clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);

@@ -43,6 +43,10 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
 // copy_plane of the plane, clipped by clip_plane_by_plane: the same bit for
 // bit, without working out the copy's normal where the clip sets it anew.
 V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side);
+// clipped_copy made into copy (another plane than the one clipped), the
+// room of its polygon kept: what copy held before is all written over.
+void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+                       V3D_POLYLIST& copy);
 
 // Moves the edges of a plan outline (feet) inward by a or b inches, leaving
 // the edges that lie on one of the segments in place.

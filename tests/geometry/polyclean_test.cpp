@@ -181,6 +181,8 @@ TEST(Clip, CutLinesFollowTheClip)
 // and without a polygon (the copy's normal the plane's polygon's), and a
 // crossing edge too steep to cut (the clip leaves the copy as copied);
 // each on a plane whose normal is not its polygon's and from both sides.
+// clipped_copy_into gives the same in one plane made over and over, from
+// what the case before left there (and cut lines and a link at first).
 TEST(Clip, ClippedCopyIsTheCopyClipped)
 {
     const double tiny = 1e-12;
@@ -197,6 +199,12 @@ TEST(Clip, ClippedCopyIsTheCopyClipped)
         {"no polygon", {}, {1, 0, 0, 1}, {4, 0, 0, 1}},
     };
     auto same_bits = [](const V3D_POINT& a, const V3D_POINT& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    PlaneList held;
+    V3D_POLYLIST& into = add_plane(held, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 9);
+    V3D_POLYLIST& linked = add_plane(held, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    insert_in_group_chain(&linked, &into, {1, 0, 0, 1});
+    into.cutlines.emplace_front(V3D_POINT{0, 0, 0}, V3D_POINT{1, 1, 0});
+    into.partial_offset = 2;
     for (const Case& c : cases)
         for (int side : {0, 1}) {
             PlaneList list;
@@ -213,20 +221,26 @@ TEST(Clip, ClippedCopyIsTheCopyClipped)
             V3D_POLYLIST before = copy_plane(plane);
             clip_plane_by_plane(before, c.n, c.p, side);
             const V3D_POLYLIST now = clipped_copy(plane, c.n, c.p, side);
-            const std::string what = std::string(c.name) + " side " + std::to_string(side);
-            EXPECT_TRUE(same_bits(now.normal, before.normal)) << what;
-            ASSERT_EQ(now.polygon != nullptr, before.polygon != nullptr) << what;
-            if (now.polygon) {
-                ASSERT_EQ(now.polygon->count(), before.polygon->count()) << what;
-                for (int i = 0; i < now.polygon->count(); ++i)
-                    EXPECT_TRUE(same_bits((*now.polygon)[i], (*before.polygon)[i])) << what << " vertex " << i;
+            clipped_copy_into(plane, c.n, c.p, side, into);
+            for (const V3D_POLYLIST* made : {&now, static_cast<const V3D_POLYLIST*>(&into)}) {
+                const std::string what = std::string(c.name) + " side " + std::to_string(side) +
+                                         (made == &into ? " into" : "");
+                EXPECT_TRUE(same_bits(made->normal, before.normal)) << what;
+                ASSERT_EQ(made->polygon != nullptr, before.polygon != nullptr) << what;
+                if (made->polygon) {
+                    ASSERT_EQ(made->polygon->count(), before.polygon->count()) << what;
+                    for (int i = 0; i < made->polygon->count(); ++i)
+                        EXPECT_TRUE(same_bits((*made->polygon)[i], (*before.polygon)[i])) << what << " vertex " << i;
+                }
+                EXPECT_EQ(made->id, before.id) << what;
+                EXPECT_EQ(made->kind, before.kind) << what;
+                EXPECT_EQ(made->group, before.group) << what;
+                EXPECT_EQ(made->partial_offset, before.partial_offset) << what;
+                EXPECT_EQ(made->tile_offset, before.tile_offset) << what;
+                EXPECT_EQ(made->sequence, before.sequence) << what;
+                EXPECT_TRUE(made->cutlines.empty()) << what;
+                EXPECT_TRUE(!made->group_prev && !made->group_next) << what;
             }
-            EXPECT_EQ(now.id, before.id) << what;
-            EXPECT_EQ(now.kind, before.kind) << what;
-            EXPECT_EQ(now.group, before.group) << what;
-            EXPECT_EQ(now.tile_offset, before.tile_offset) << what;
-            EXPECT_EQ(now.sequence, before.sequence) << what;
-            EXPECT_TRUE(now.cutlines.empty()) << what;
         }
 }
 
