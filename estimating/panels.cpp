@@ -3248,8 +3248,13 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                     draw_segment(dc, s->p0, s->p1, 0);
             }
         }
+        // The length as it is counted, rounded once (again where it is
+        // made the least length).
+        double feet = 0.0, inches = 0.0;
+        if (op == PANEL_OP_COUNT)
+            round_length(u, feet, inches);
         if (op == PANEL_OP_COUNT &&
-            (round_length_feet(u) > node.min_length - EPS || node.min_action == 'A' || node.min_action == 'S')) {
+            (feet + inches / 12.0 > node.min_length - EPS || node.min_action == 'A' || node.min_action == 'S')) {
             double area = 0.0, waste = 0.0, overlap_area = 0.0, overlap_width = 0.0;
             // The length's part and its overlap, in planes kept on this
             // thread (their polygons' room serves every piece counted).
@@ -3274,11 +3279,11 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                         overlap_width = vec_distance(c->p0, c->p1);
                 }
             }
-            if (node.min_action == 'S' && u < node.min_length)
+            if (node.min_action == 'S' && u < node.min_length) {
                 u = node.min_length;
+                round_length(u, feet, inches);
+            }
             const double u0 = u;
-            double feet = 0.0, inches = 0.0;
-            round_length(u, feet, inches);
             u = feet + inches / 12.0;
             node.net_area += area - overlap_area;
             waste += extra;
