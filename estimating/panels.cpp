@@ -3261,9 +3261,7 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
             thread_local geom::KeptRoom<std::pair<V3D_POLYLIST, V3D_POLYLIST>> kept_parts;
             geom::RoomInUse<std::pair<V3D_POLYLIST, V3D_POLYLIST>> parts(kept_parts);
             V3D_POLYLIST& part = parts.get().first;
-            clipped_copy_into(piece, g, along(h, g, pos), 0, part);
-            if (part.polygon)
-                clip_plane_by_plane(part, g, along(h, g, pos + u), 1);
+            clipped_copy_between(piece, g, along(h, g, pos), 0, along(h, g, pos + u), 1, part);
             if (part.polygon && part.polygon->count() >= 3) {
                 if (exportpanels_active() && node.coverage == COVERAGE_PANELS)
                     exportpanels_addpanel(part, u);

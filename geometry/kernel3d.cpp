@@ -343,8 +343,13 @@ double corner_turn(const V3D_POINT& a, const V3D_POINT& b, bool& stop)
 
 }  // namespace
 
-void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
+void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs, bool* settled)
 {
+    // Turned the other way, each corner turns the other way bit for bit
+    // (its edges negated), and a rotation only changes the order of the
+    // corners: only a sum of their angles can come out otherwise.
+    if (settled)
+        *settled = false;
     if (!poly || poly->count() < 3)
         return;
     if (geom::refuse_oversize("orient_polygon", poly->vertices.size()))
@@ -365,13 +370,18 @@ void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
         if (turn == UNCLEAR_TURN) {
             double dot = 0.0;
             turn = corner_turn_sign(vec_unit(edge), vec_unit(next), dot, stop);
-            if (stop)
+            if (stop) {
+                if (settled)
+                    *settled = true;
                 return;
+            }
         }
         left = left || turn > 0;
         right = right || turn < 0;
         edge = next;
     }
+    if (settled)
+        *settled = !(left && right);
     double sum = left ? 1.0 : right ? -1.0 : 0.0;
     if (left && right) {
         sum = 0.0;

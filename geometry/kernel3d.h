@@ -189,7 +189,11 @@ double plane_z_at(const V3D_POINT& n, const V3D_POINT& p, double x, double y);
 int planar_position(const V3D_POLYGON* poly, const V3D_POINT& n, const V3D_POINT& p);
 // Reverses the polygon when it does not turn the wanted way; every edge
 // keeps its tag and attrs (when given) is reordered with the tags.
-void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs = nullptr);
+// With settled given, it is set to whether the polygon as left is left as
+// it is by a call after (with the same want_ccw, however it is rotated):
+// so when its corners all turn one way (or none), not when the angles had
+// to be summed or it was refused.
+void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs = nullptr, bool* settled = nullptr);
 void plane_extents(const V3D_POLYLIST* plane, double& xmax, double& ymax, double& xmin,
                    double& ymin, double& zmin);
 int count_planes(const PlaneList& planes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -104,15 +105,19 @@ bool on_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
     return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
 }
 
-// What set_clockwise_polygon does once the plane's polygon holds the points.
-void make_clockwise(V3D_POLYLIST& plane)
+// What set_clockwise_polygon does once the plane's polygon holds the
+// points. True when doing it again would leave the plane as it is (the
+// orientation settled, see orient_polygon; the rest does the same again).
+bool make_clockwise(V3D_POLYLIST& plane)
 {
     V3D_POLYGON* poly = plane.polygon.get();
     for (V3D_POINT& v : poly->vertices)
         v.w = 0.0;
-    orient_polygon(poly, 0);
+    bool settled = false;
+    orient_polygon(poly, 0, nullptr, &settled);
     rotate_to_low_edge(poly);
     polygon_normal(poly, plane.normal);
+    return settled;
 }
 
 // The plane's polygon holding a copy of the points, in the room it has
@@ -366,7 +371,11 @@ V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V
     return copy;
 }
 
-void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+namespace {
+
+// clipped_copy_into; true when the copy was made clockwise anew and doing
+// it again would leave it as it is.
+bool clipped_copy_made(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
                        V3D_POLYLIST& copy)
 {
     // The copy's polygon clipped is the plane's clipped: the points kept
@@ -396,12 +405,12 @@ void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_
         break;
     case Clipped::POINTS:
         copy_into_polygon(copy, pts);
-        make_clockwise(copy);
-        break;
+        return make_clockwise(copy);
     }
+    return false;
 }
 
-void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+void clip_in_place(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side, bool made)
 {
     if (!plane.polygon)
         return;
@@ -414,6 +423,11 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
         plane.cutlines.clear();
         return;
     case Clipped::POINTS:
+        // Every point kept as it was: made clockwise again, the polygon
+        // would stay as it is.
+        if (made && pts.size() == plane.polygon->vertices.size() &&
+            std::memcmp(pts.data(), plane.polygon->vertices.data(), pts.size() * sizeof(V3D_POINT)) == 0)
+            return;
         copy_into_polygon(plane, pts);
         make_clockwise(plane);
         for (V3D_CUTLINE& line : plane.cutlines)
@@ -421,6 +435,27 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
                 clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);
         return;
     }
+}
+
+}  // namespace
+
+void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+                       V3D_POLYLIST& copy)
+{
+    clipped_copy_made(plane, n, p, side, copy);
+}
+
+void clipped_copy_between(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p0, int side0,
+                          const V3D_POINT& p1, int side1, V3D_POLYLIST& copy)
+{
+    // The copy made clockwise is left as it is where the second clip keeps
+    // every point (it has no cut lines to clip).
+    clip_in_place(copy, n, p1, side1, clipped_copy_made(plane, n, p0, side0, copy));
+}
+
+void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
+    clip_in_place(plane, n, p, side, false);
 }
 
 void offset_outline_2d(V3D_POINT* outline, int count, const CutlineList* segments, double a,

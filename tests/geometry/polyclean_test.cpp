@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/win32.h"
 #include "tests/geometry/helpers.h"
+#include "tests/geometry/plane_bytes.h"
 
 namespace {
 
@@ -242,6 +243,45 @@ TEST(Clip, ClippedCopyIsTheCopyClipped)
                 EXPECT_TRUE(!made->group_prev && !made->group_next) << what;
             }
         }
+}
+
+// clipped_copy_between against clipped_copy_into then clip_plane_by_plane,
+// bit for bit, into one plane made over and over: kept whole between the
+// two clips (clockwise or not, convex or with corners turning both ways,
+// level or sloped), cut at either end, and wholly outside.
+TEST(Clip, ClippedBetweenIsTheCopyClippedTwice)
+{
+    struct Case {
+        const char* name;
+        std::vector<V3D_POINT> in;
+        double from, to;  // the band kept along x
+    } cases[] = {
+        {"whole clockwise", {{0, 0, 0}, {0, 3, 1.5}, {1.25, 3, 1.5}, {1.25, 0, 0}}, -1, 2},
+        {"whole counter-clockwise", {{0, 0, 0}, {1.25, 0, 0}, {1.25, 3, 1.5}, {0, 3, 1.5}}, -1, 2},
+        {"whole with a notch", {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}}, -1, 5},
+        {"whole, ends on the clips", {{0, 0, 0}, {0, 3, 1.5}, {1.25, 3, 1.5}, {1.25, 0, 0}}, 0, 1.25},
+        {"cut at both ends", {{0, 0, 0}, {0, 3, 1.5}, {4, 3, 1.5}, {4, 0, 0}}, 1, 3},
+        {"cut at one end", {{0, 0, 0}, {0, 3, 1.5}, {4, 3, 1.5}, {4, 0, 0}}, -1, 3},
+        {"wholly outside", {{0, 0, 0}, {0, 3, 1.5}, {4, 3, 1.5}, {4, 0, 0}}, 5, 6},
+    };
+    const V3D_POINT n{-1, 0, 0, 1};  // side 0 keeps x >= the first clip's, side 1 x <= the second's
+    PlaneList held;
+    V3D_POLYLIST& into = add_plane(held, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 9);
+    for (const Case& c : cases) {
+        PlaneList list;
+        V3D_POLYLIST& plane = *create_polylist_node(list, std::make_unique<V3D_POLYGON>(), 7);
+        plane.polygon->vertices = c.in;
+        plane.group = 2;
+        V3D_POLYLIST twice;
+        clipped_copy_into(plane, n, {c.from, 0, 0, 1}, 1, twice);
+        clip_plane_by_plane(twice, n, {c.to, 0, 0, 1}, 0);
+        clipped_copy_between(plane, n, {c.from, 0, 0, 1}, 1, {c.to, 0, 0, 1}, 0, into);
+        std::string a, b;
+        plane_bytes::put_plane_shape(a, twice);
+        plane_bytes::put_plane_shape(b, into);
+        EXPECT_EQ(a, b) << c.name;
+        EXPECT_TRUE(into.cutlines.empty() && !into.group_prev && !into.group_next) << c.name;
+    }
 }
 
 TEST(Copy, KeepsTagsAndAttributesButNoLinks)
