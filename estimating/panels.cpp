@@ -35,6 +35,7 @@
 #include "model/runmode.h"
 #include "model/secinfo.h"
 #include "geometry/bsptree.h"
+#include "geometry/conventions.h"
 #include "geometry/cutouts.h"
 #include "geometry/edgetags.h"
 #include "geometry/plan_scale.h"
@@ -139,6 +140,11 @@ struct StripFrame {
     V3D_POINT run{};
 };
 StripFrame strip_frame(const V3D_POLYLIST& first, const V3D_POINT& axis, int op);
+
+// The cut lines of a strip's ends on one plane, and all of them in order.
+struct StripEndLines {
+    std::vector<CutSegment> low, high, both;
+};
 
 // cut_strip with the group's frame worked out once for all its strips.
 void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_SECTLIST& node,
@@ -2992,6 +2998,10 @@ void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_
     std::optional<DeferredMessages> raised;
     if (t_strips_cut)
         raised.emplace();
+    // The lines at the strip's ends, in room kept on this thread.
+    thread_local geom::KeptRoom<StripEndLines> kept_lines;
+    geom::RoomInUse<StripEndLines> room(kept_lines);
+    StripEndLines& lines = room.get();
     for (V3D_POLYLIST* v = first; v; v = v->group_next) {
         v->kind = DONE_MARK;
         if (!v->polygon)
@@ -3001,16 +3011,22 @@ void cut_framed_strip(HDC dc, V3D_POLYLIST* first, const StripFrame& frame, V3D_
                 view3d_strip_hooks().seam(*v, axis, p1);
             continue;
         }
-        CutlineList low = make_cutlines(*v, axis, p1, 1);
-        CutlineList high = make_cutlines(*v, axis, p2, 1);
+        std::vector<CutSegment>& low = lines.low;
+        std::vector<CutSegment>& high = lines.high;
+        low.clear();
+        high.clear();
+        find_cutlines(*v, axis, p1, 1, low);
+        find_cutlines(*v, axis, p2, 1, high);
         if (low.empty() && high.empty())
             continue;
         orient_segments(low, flat ? 1 : 0, d);
         orient_segments(high, flat ? 0 : 1, d);
-        V3D_POLYLIST copy = copy_plane(*v);
-        copy.cutlines.splice(copy.cutlines.begin(), high);
-        copy.cutlines.splice(copy.cutlines.begin(), low);
-        PlaneList cut = cutout_polygon(std::move(copy));
+        // The plane's copy cut by them, its cut lines those at the low end
+        // then those at the high end, each end's as make_cutlines lists
+        // them (the last found first).
+        lines.both.assign(low.rbegin(), low.rend());
+        lines.both.insert(lines.both.end(), high.rbegin(), high.rend());
+        PlaneList cut = cutout_copy(*v, lines.both);
         for (V3D_POLYLIST& piece : cut)
             piece.group = v->group;
         pieces.splice(pieces.end(), cut);
@@ -3264,12 +3280,20 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                     draw_segment(dc, s->p0, s->p1, 0);
             }
         }
+        // The length as it is counted, rounded once (again where it is
+        // made the least length).
+        double feet = 0.0, inches = 0.0;
+        if (op == PANEL_OP_COUNT)
+            round_length(u, feet, inches);
         if (op == PANEL_OP_COUNT &&
-            (round_length_feet(u) > node.min_length - EPS || node.min_action == 'A' || node.min_action == 'S')) {
+            (feet + inches / 12.0 > node.min_length - EPS || node.min_action == 'A' || node.min_action == 'S')) {
             double area = 0.0, waste = 0.0, overlap_area = 0.0, overlap_width = 0.0;
-            V3D_POLYLIST part = clipped_copy(piece, g, along(h, g, pos), 0);
-            if (part.polygon)
-                clip_plane_by_plane(part, g, along(h, g, pos + u), 1);
+            // The length's part and its overlap, in planes kept on this
+            // thread (their polygons' room serves every piece counted).
+            thread_local geom::KeptRoom<std::pair<V3D_POLYLIST, V3D_POLYLIST>> kept_parts;
+            geom::RoomInUse<std::pair<V3D_POLYLIST, V3D_POLYLIST>> parts(kept_parts);
+            V3D_POLYLIST& part = parts.get().first;
+            clipped_copy_between(piece, g, along(h, g, pos), 0, along(h, g, pos + u), 1, part);
             if (part.polygon && part.polygon->count() >= 3) {
                 if (exportpanels_active() && node.coverage == COVERAGE_PANELS)
                     exportpanels_addpanel(part, u);
@@ -3278,17 +3302,18 @@ void record_panel_piece(HDC dc, V3D_SECTLIST& node, const V3D_POLYLIST& piece, i
                 if (waste < EPS)
                     waste = 0.0;
                 if (f < u) {
-                    V3D_POLYLIST lap = clipped_copy(part, g, along(h, g, pos + f), 0);
+                    V3D_POLYLIST& lap = parts.get().second;
+                    clipped_copy_into(part, g, along(h, g, pos + f), 0, lap);
                     overlap_area = plane_area(&lap);
                     if (auto c = chord_at(piece, g, h, pos + u - (u - f) / 2.0))
                         overlap_width = vec_distance(c->p0, c->p1);
                 }
             }
-            if (node.min_action == 'S' && u < node.min_length)
+            if (node.min_action == 'S' && u < node.min_length) {
                 u = node.min_length;
+                round_length(u, feet, inches);
+            }
             const double u0 = u;
-            double feet = 0.0, inches = 0.0;
-            round_length(u, feet, inches);
             u = feet + inches / 12.0;
             node.net_area += area - overlap_area;
             waste += extra;

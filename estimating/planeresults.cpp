@@ -151,7 +151,11 @@ double plane_area(const V3D_POLYLIST* plane)
 {
     if (!plane || !plane->polygon || plane->polygon->count() < 3)
         return 0.0;
-    std::vector<V3D_POINT> v = plane->polygon->vertices;
+    // The corners cut off one by one, in room kept on this thread: the
+    // count measures a piece or two of every strip it lays.
+    thread_local std::vector<V3D_POINT> room;
+    std::vector<V3D_POINT>& v = room;
+    v.assign(plane->polygon->vertices.begin(), plane->polygon->vertices.end());
     double area = 0.0;
     auto edge_crossed = [&](const V3D_POINT& from, const V3D_POINT& to, std::size_t skip1, std::size_t skip2,
                             std::size_t skip3, bool strict) {

@@ -45,4 +45,36 @@ inline constexpr double RAD_TO_DEG = 57.29577951308232;
 // was.
 bool refuse_oversize(const char* routine, std::size_t count);
 
+// Work room kept on a thread between calls (its user declares it
+// thread_local), so that a routine called for every strip of a layout does
+// not allocate anew. A call made while the room is in use (from within a
+// message shown midway) works in room of its own.
+template <class T>
+struct KeptRoom {
+    T room{};
+    bool taken = false;
+};
+
+template <class T>
+class RoomInUse {
+public:
+    explicit RoomInUse(KeptRoom<T>& kept) : kept_(kept.taken ? nullptr : &kept)
+    {
+        if (kept_)
+            kept_->taken = true;
+    }
+    ~RoomInUse()
+    {
+        if (kept_)
+            kept_->taken = false;
+    }
+    RoomInUse(const RoomInUse&) = delete;
+    RoomInUse& operator=(const RoomInUse&) = delete;
+    T& get() { return kept_ ? kept_->room : own_; }
+
+private:
+    KeptRoom<T>* kept_;
+    T own_{};
+};
+
 }  // namespace geom

@@ -31,16 +31,24 @@ struct Line {
     bool used = false;
 };
 
-// Traces the pieces of a plane split by its cut lines.
+// What a trace works in, kept on a thread from one plane to the next: the
+// cut lines and the pieces traced (the first count of them; the others
+// are room left from planes before).
+struct TraceRoom {
+    std::vector<Line> lines;
+    std::vector<std::vector<V3D_POINT>> pieces;
+    std::size_t count = 0;
+};
+
+// Traces the pieces of a plane polygon split by the cut lines in the room.
 class Tracer {
 public:
-    Tracer(const V3D_POLYLIST& plane) : poly_(*plane.polygon)
+    // The plane's normal as its polygon has it (see plane_horizontal_dir).
+    Tracer(const V3D_POLYGON& poly, const V3D_POINT& normal, TraceRoom& room)
+        : poly_(poly), room_(room), lines_(room.lines)
     {
-        lines_.reserve(plane.cutlines.size());
-        for (const V3D_CUTLINE& c : plane.cutlines)
-            lines_.push_back({c.p0, c.p1, false});
         V3D_POINT n{}, h{};
-        plane_horizontal_dir(plane, n, h);
+        polygon_horizontal_dir(normal, &poly, n, h);
         vec_cross(n, h, fall_);
         vec_normalize(fall_);
         if (fall_.z > 0.0)
@@ -49,28 +57,38 @@ public:
         limit_ = 4 * (poly_.count() + static_cast<int>(lines_.size())) + 16;
     }
 
-    std::vector<std::vector<V3D_POINT>> trace()
+    // The pieces, in the room's pieces.
+    void trace()
     {
-        std::vector<std::vector<V3D_POINT>> pieces;
+        room_.count = 0;
         for (;;) {
             int edge = -1;
             Line* start = boundary_start(edge);
             if (start) {
-                pieces.push_back(boundary_piece(*start, edge));
+                boundary_piece(*start, edge, next_piece());
+                ++room_.count;
                 continue;
             }
             auto first = std::find_if(lines_.begin(), lines_.end(), [](const Line& l) { return !l.used; });
             if (first == lines_.end())
                 break;
-            std::vector<V3D_POINT> piece;
-            if (!inner_piece(*first, piece))
+            if (!inner_piece(*first, next_piece()))
                 break;
-            pieces.push_back(std::move(piece));
+            ++room_.count;
         }
-        return pieces;
     }
 
 private:
+    // The room of the next piece, emptied.
+    std::vector<V3D_POINT>& next_piece()
+    {
+        if (room_.pieces.size() <= room_.count)
+            room_.pieces.emplace_back();
+        std::vector<V3D_POINT>& piece = room_.pieces[room_.count];
+        piece.clear();
+        return piece;
+    }
+
     int n() const { return poly_.count(); }
     const V3D_POINT& v(int i) const { return poly_[((i % n()) + n()) % n()]; }
 
@@ -142,9 +160,10 @@ private:
         return vec_distance(out, from) >= EPS;
     }
 
-    std::vector<V3D_POINT> boundary_piece(Line& start, int start_edge)
+    void boundary_piece(Line& start, int start_edge, std::vector<V3D_POINT>& pts)
     {
-        std::vector<V3D_POINT> pts{start.p0, start.p1};
+        pts.push_back(start.p0);
+        pts.push_back(start.p1);
         start.used = true;
         double start_t = on_seg_t(v(start_edge), v(start_edge + 1), start.p0);
         const Line* last = &start;
@@ -165,18 +184,18 @@ private:
                             break;
                         }
                     if (k < 0)
-                        return pts;
+                        return;
                     pts.push_back(x);
                     cur = x;
                 }
                 if (k == start_edge && on_seg_t(v(k), v(k + 1), cur) <= start_t + EPS)
-                    return pts;
+                    return;
                 after_line = false;
             }
             if (vec_distance(cur, v(k + 1)) < EPS) {
                 k = (k + 1) % n();
                 if (k == start_edge)
-                    return pts;
+                    return;
                 continue;
             }
             Line* best = nullptr;
@@ -202,9 +221,9 @@ private:
             cur = v(k + 1);
             k = (k + 1) % n();
             if (k == start_edge)
-                return pts;
+                return;
         }
-        return pts;
+        return;
     }
 
     bool inner_piece(Line& any, std::vector<V3D_POINT>& pts)
@@ -222,7 +241,9 @@ private:
             first = before;
         }
         first->used = true;
-        pts = {first->p0, first->p1};
+        pts.clear();
+        pts.push_back(first->p0);
+        pts.push_back(first->p1);
         follow(first, pts);
         if (vec_distance(pts.back(), pts.front()) < EPS)
             return false;
@@ -245,11 +266,44 @@ private:
     }
 
     const V3D_POLYGON& poly_;
-    std::vector<Line> lines_;
+    TraceRoom& room_;
+    std::vector<Line>& lines_;
     V3D_POINT fall_{};
     int limit_ = 0;
     bool warned_ = false;
 };
+
+// The pieces into which the lines in the room split the polygon of a plane
+// with the normal given, made as cutout_polygon makes them, with the
+// attributes of plane: none when none forms.
+PlaneList traced_pieces(const V3D_POLYLIST& plane, const V3D_POLYGON& poly, const V3D_POINT& normal,
+                        TraceRoom& room)
+{
+    PlaneList result;
+    room.count = 0;
+    if (!geom::refuse_oversize("cutout_polygon", poly.vertices.size()))
+        Tracer(poly, normal, room).trace();
+    for (std::size_t k = 0; k < room.count; ++k) {
+        std::vector<V3D_POINT>& pts = room.pieces[k];
+        // A point within EPS of the last one kept goes (in place: a point
+        // is written only over one already passed).
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            if (kept == 0 || vec_distance(pts[kept - 1], pts[i]) >= EPS)
+                pts[kept++] = pts[i];
+        pts.resize(kept);
+        while (pts.size() > 1 && vec_distance(pts.back(), pts.front()) < EPS)
+            pts.pop_back();
+        if (pts.size() <= 2)
+            continue;
+        V3D_POLYLIST& piece = result.emplace_front();
+        piece.copy_attributes_from(plane);
+        piece.kind = plane.kind;
+        piece.group = plane.group;
+        set_clockwise_polygon(piece, std::vector<V3D_POINT>(pts.begin(), pts.end()));
+    }
+    return result;
+}
 
 void clear_lines(PlaneList& planes)
 {
@@ -356,31 +410,38 @@ PlaneList cutout_polygon(V3D_POLYLIST&& plane_in)
         result.push_back(std::move(plane));
         return result;
     }
-    std::vector<std::vector<V3D_POINT>> pieces;
-    if (!geom::refuse_oversize("cutout_polygon", plane.polygon->vertices.size()))
-        pieces = Tracer(plane).trace();
-    for (std::vector<V3D_POINT>& pts : pieces) {
-        // A point within EPS of the last one kept goes (in place: a point
-        // is written only over one already passed).
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            if (kept == 0 || vec_distance(pts[kept - 1], pts[i]) >= EPS)
-                pts[kept++] = pts[i];
-        pts.resize(kept);
-        while (pts.size() > 1 && vec_distance(pts.back(), pts.front()) < EPS)
-            pts.pop_back();
-        if (pts.size() <= 2)
-            continue;
-        V3D_POLYLIST piece;
-        piece.copy_attributes_from(plane);
-        piece.kind = plane.kind;
-        piece.group = plane.group;
-        set_clockwise_polygon(piece, std::move(pts));
-        result.push_front(std::move(piece));
-    }
+    thread_local geom::KeptRoom<TraceRoom> kept;
+    geom::RoomInUse<TraceRoom> room(kept);
+    std::vector<Line>& lines = room.get().lines;
+    lines.clear();
+    for (const V3D_CUTLINE& c : plane.cutlines)
+        lines.push_back({c.p0, c.p1, false});
+    result = traced_pieces(plane, *plane.polygon, plane.normal, room.get());
     plane.cutlines.clear();
     if (result.empty())
         result.push_back(std::move(plane));
+    return result;
+}
+
+PlaneList cutout_copy(const V3D_POLYLIST& plane, const std::vector<CutSegment>& lines)
+{
+    if (lines.empty() || !plane.polygon || plane.polygon->count() < 3) {
+        PlaneList result;
+        result.push_back(copy_plane(plane));
+        return result;
+    }
+    // The copy's normal, as copy_plane works it out.
+    V3D_POINT normal;
+    polygon_normal(plane.polygon.get(), normal);
+    thread_local geom::KeptRoom<TraceRoom> kept;
+    geom::RoomInUse<TraceRoom> room(kept);
+    std::vector<Line>& traced = room.get().lines;
+    traced.clear();
+    for (const CutSegment& c : lines)
+        traced.push_back({c.p0, c.p1, false});
+    PlaneList result = traced_pieces(plane, *plane.polygon, normal, room.get());
+    if (result.empty())
+        result.push_back(copy_plane(plane));
     return result;
 }
 

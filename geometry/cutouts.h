@@ -18,6 +18,10 @@ void project_cutout_lines(PlaneList& planes, const PlaneList& outlines);
 // over.
 PlaneList cutout_polygon(V3D_POLYLIST&& plane);
 
+// cutout_polygon of copy_plane(plane) given the lines, in order, as its cut
+// lines; the plane is left as it is (and no copy made where pieces form).
+PlaneList cutout_copy(const V3D_POLYLIST& plane, const std::vector<CutSegment>& lines);
+
 // Replaces the plane at `it` by its cutout pieces in place; returns the
 // iterator past the pieces.
 PlaneList::iterator cutout_in_place(PlaneList& planes, PlaneList::iterator it);

@@ -90,33 +90,6 @@ void V3D_POLYLIST::copy_attributes_from(const V3D_POLYLIST& other)
 
 // ---- Vectors and angles -------------------------------------------------
 
-double vec_dot(const V3D_POINT& a, const V3D_POINT& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-void vec_cross(const V3D_POINT& a, const V3D_POINT& b, V3D_POINT& out)
-{
-    V3D_POINT r;
-    r.x = a.y * b.z - a.z * b.y;
-    r.y = a.z * b.x - a.x * b.z;
-    r.z = a.x * b.y - a.y * b.x;
-    r.w = 1.0;
-    out = r;
-}
-
-double vec_length(const V3D_POINT& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-
-void vec_normalize(V3D_POINT& a)
-{
-    double len = vec_length(a);
-    if (len == 0.0)
-        return;
-    a.x /= len;
-    a.y /= len;
-    a.z /= len;
-}
-
 void vec_copy(const V3D_POINT& src, V3D_POINT& dst)
 {
     dst.x = src.x;
@@ -137,20 +110,6 @@ void vec_transform(V3D_POINT& p, const V3D_MATRIX& m)
 double sin_deg(double a) { return std::sin(a * M_PI * (1.0 / 180.0)); }
 double cos_deg(double a) { return std::cos(a * M_PI * (1.0 / 180.0)); }
 double tan_deg(double a) { return std::tan(a * M_PI * (1.0 / 180.0)); }
-
-V3D_POINT vec_sub(const V3D_POINT& a, const V3D_POINT& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z, 1.0};
-}
-
-V3D_POINT vec_add(const V3D_POINT& a, const V3D_POINT& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z, 1.0};
-}
-
-V3D_POINT vec_scale(const V3D_POINT& a, double s) { return {a.x * s, a.y * s, a.z * s, 1.0}; }
-
-double vec_distance(const V3D_POINT& a, const V3D_POINT& b) { return vec_length(vec_sub(a, b)); }
 
 V3D_POINT vec_unit(const V3D_POINT& a)
 {
@@ -266,16 +225,23 @@ void horizontal_dir(const V3D_POINT& n, V3D_POINT& out)
 
 void plane_horizontal_dir(const V3D_POLYLIST& plane, V3D_POINT& normal_out, V3D_POINT& dir_out)
 {
-    plane_normal(plane, normal_out);
+    polygon_horizontal_dir(plane.normal, plane.polygon.get(), normal_out, dir_out);
+}
+
+void polygon_horizontal_dir(const V3D_POINT& normal, const V3D_POLYGON* polygon, V3D_POINT& normal_out,
+                            V3D_POINT& dir_out)
+{
+    normal_out = normal;
+    normal_out.w = 1.0;
     bool level = std::fabs(normal_out.x) < EPS && std::fabs(normal_out.y) < EPS;
     if (!level) {
         horizontal_dir(normal_out, dir_out);
         return;
     }
     dir_out = {1.0, 0.0, 0.0, 1.0};
-    if (!plane.polygon)
+    if (!polygon)
         return;
-    const V3D_POLYGON& poly = *plane.polygon;
+    const V3D_POLYGON& poly = *polygon;
     int n = poly.count();
     for (int i = 0; i < n; ++i) {
         if (poly[i].w == EDGE_FLAT_REFERENCE) {
@@ -377,8 +343,13 @@ double corner_turn(const V3D_POINT& a, const V3D_POINT& b, bool& stop)
 
 }  // namespace
 
-void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
+void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs, bool* settled)
 {
+    // Turned the other way, each corner turns the other way bit for bit
+    // (its edges negated), and a rotation only changes the order of the
+    // corners: only a sum of their angles can come out otherwise.
+    if (settled)
+        *settled = false;
     if (!poly || poly->count() < 3)
         return;
     if (geom::refuse_oversize("orient_polygon", poly->vertices.size()))
@@ -399,13 +370,18 @@ void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs)
         if (turn == UNCLEAR_TURN) {
             double dot = 0.0;
             turn = corner_turn_sign(vec_unit(edge), vec_unit(next), dot, stop);
-            if (stop)
+            if (stop) {
+                if (settled)
+                    *settled = true;
                 return;
+            }
         }
         left = left || turn > 0;
         right = right || turn < 0;
         edge = next;
     }
+    if (settled)
+        *settled = !(left && right);
     double sum = left ? 1.0 : right ? -1.0 : 0.0;
     if (left && right) {
         sum = 0.0;
@@ -1026,16 +1002,32 @@ void merge_plane_lines(PlaneList& planes)
         PlaneLineJoiner(plane.cutlines).run();
 }
 
+namespace {
+
+// Turns the segment from p0 to p1 to run with dir (against 0) or against
+// it (against 1): its ends' x, y and z swapped where it does not.
+void orient_ends(V3D_POINT& p0, V3D_POINT& p1, int against, const V3D_POINT& dir)
+{
+    double k = vec_dot(vec_sub(p1, p0), dir);
+    if ((against == 0 && k < 0.0) || (against == 1 && k > 0.0)) {
+        std::swap(p0.x, p1.x);
+        std::swap(p0.y, p1.y);
+        std::swap(p0.z, p1.z);
+    }
+}
+
+}  // namespace
+
 void orient_segments(CutlineList& lines, int against, const V3D_POINT& dir)
 {
-    for (V3D_CUTLINE& line : lines) {
-        double k = vec_dot(vec_sub(line.p1, line.p0), dir);
-        if ((against == 0 && k < 0.0) || (against == 1 && k > 0.0)) {
-            std::swap(line.p0.x, line.p1.x);
-            std::swap(line.p0.y, line.p1.y);
-            std::swap(line.p0.z, line.p1.z);
-        }
-    }
+    for (V3D_CUTLINE& line : lines)
+        orient_ends(line.p0, line.p1, against, dir);
+}
+
+void orient_segments(std::vector<CutSegment>& lines, int against, const V3D_POINT& dir)
+{
+    for (CutSegment& line : lines)
+        orient_ends(line.p0, line.p1, against, dir);
 }
 
 void orient_plane_lines(V3D_POLYLIST& plane, int flag)

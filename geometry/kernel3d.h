@@ -4,6 +4,7 @@
 // matrices and the operations on them. Model coordinates in feet; see
 // geometry/conventions.h for the tolerances and orientation rules.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -80,6 +81,11 @@ struct V3D_CUTLINE {
 };
 // A plane's cut lines; the front is the head of the list.
 using CutlineList = std::list<V3D_CUTLINE>;
+// The two ends of a cut line alone (no partner, no marks).
+struct CutSegment {
+    V3D_POINT p0;
+    V3D_POINT p1;
+};
 
 // One roof plane, a node of a plane list. The front of a PlaneList is the
 // list's head; new nodes are put at the head.
@@ -113,10 +119,36 @@ struct V3D_POLYLIST {
 using PlaneList = std::list<V3D_POLYLIST>;
 
 // ---- Vectors and angles --------------------------------------------------
-double vec_dot(const V3D_POINT& a, const V3D_POINT& b);
-void vec_cross(const V3D_POINT& a, const V3D_POINT& b, V3D_POINT& out);
-double vec_length(const V3D_POINT& a);
-void vec_normalize(V3D_POINT& a);
+// The small vector operations are defined here, so that the geometry's
+// loops do without a call for each (the same operations in the same order:
+// the same bits).
+inline double vec_dot(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline void vec_cross(const V3D_POINT& a, const V3D_POINT& b, V3D_POINT& out)
+{
+    V3D_POINT r;
+    r.x = a.y * b.z - a.z * b.y;
+    r.y = a.z * b.x - a.x * b.z;
+    r.z = a.x * b.y - a.y * b.x;
+    r.w = 1.0;
+    out = r;
+}
+
+inline double vec_length(const V3D_POINT& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+inline void vec_normalize(V3D_POINT& a)
+{
+    double len = vec_length(a);
+    if (len == 0.0)
+        return;
+    a.x /= len;
+    a.y /= len;
+    a.z /= len;
+}
+
 void vec_copy(const V3D_POINT& src, V3D_POINT& dst);
 void vec_transform(V3D_POINT& p, const V3D_MATRIX& m);
 double sin_deg(double a);
@@ -124,10 +156,19 @@ double cos_deg(double a);
 double tan_deg(double a);
 
 // Small helpers on x, y, z (w of the result 1).
-V3D_POINT vec_sub(const V3D_POINT& a, const V3D_POINT& b);
-V3D_POINT vec_add(const V3D_POINT& a, const V3D_POINT& b);
-V3D_POINT vec_scale(const V3D_POINT& a, double s);
-double vec_distance(const V3D_POINT& a, const V3D_POINT& b);
+inline V3D_POINT vec_sub(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z, 1.0};
+}
+
+inline V3D_POINT vec_add(const V3D_POINT& a, const V3D_POINT& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z, 1.0};
+}
+
+inline V3D_POINT vec_scale(const V3D_POINT& a, double s) { return {a.x * s, a.y * s, a.z * s, 1.0}; }
+
+inline double vec_distance(const V3D_POINT& a, const V3D_POINT& b) { return vec_length(vec_sub(a, b)); }
 V3D_POINT vec_unit(const V3D_POINT& a);
 
 // ---- Polygons and planes -------------------------------------------------
@@ -140,12 +181,19 @@ int polygon_avg_normal(const V3D_POLYGON* poly, V3D_POINT& out);
 void plane_normal(const V3D_POLYLIST& plane, V3D_POINT& out);
 void horizontal_dir(const V3D_POINT& n, V3D_POINT& out);
 void plane_horizontal_dir(const V3D_POLYLIST& plane, V3D_POINT& normal_out, V3D_POINT& dir_out);
+// plane_horizontal_dir of a plane with the normal and polygon given.
+void polygon_horizontal_dir(const V3D_POINT& normal, const V3D_POLYGON* polygon, V3D_POINT& normal_out,
+                            V3D_POINT& dir_out);
 double plane_z_at(const V3D_POINT& n, const V3D_POINT& p, double x, double y);
 // 0 in front, 1 behind or on, 2 spanning; -1 (message 507) for no polygon.
 int planar_position(const V3D_POLYGON* poly, const V3D_POINT& n, const V3D_POINT& p);
 // Reverses the polygon when it does not turn the wanted way; every edge
 // keeps its tag and attrs (when given) is reordered with the tags.
-void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs = nullptr);
+// With settled given, it is set to whether the polygon as left is left as
+// it is by a call after (with the same want_ccw, however it is rotated):
+// so when its corners all turn one way (or none), not when the angles had
+// to be summed or it was refused.
+void orient_polygon(V3D_POLYGON* poly, int want_ccw, AttrArray* attrs = nullptr, bool* settled = nullptr);
 void plane_extents(const V3D_POLYLIST* plane, double& xmax, double& ymax, double& xmin,
                    double& ymin, double& zmin);
 int count_planes(const PlaneList& planes);
@@ -165,6 +213,7 @@ int clip_line_to_plane(V3D_CUTLINE& line, const V3D_POINT& n, const V3D_POINT& p
                        int keep_below);
 void merge_plane_lines(PlaneList& planes);
 void orient_segments(CutlineList& lines, int against, const V3D_POINT& dir);
+void orient_segments(std::vector<CutSegment>& lines, int against, const V3D_POINT& dir);
 void orient_plane_lines(V3D_POLYLIST& plane, int flag);
 int segments_opposed(const V3D_CUTLINE& a, const V3D_CUTLINE& b);
 int segments_same(const V3D_CUTLINE& a, const V3D_CUTLINE& b);

@@ -87,12 +87,25 @@ CutlineList make_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V
                           int drop_edges)
 {
     CutlineList result;
+    thread_local geom::KeptRoom<std::vector<CutSegment>> kept;
+    geom::RoomInUse<std::vector<CutSegment>> room(kept);
+    std::vector<CutSegment>& found = room.get();
+    found.clear();
+    find_cutlines(plane, n, p, drop_edges, found);
+    for (const CutSegment& s : found)
+        result.emplace_front(s.p0, s.p1);
+    return result;
+}
+
+void find_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int drop_edges,
+                   std::vector<CutSegment>& found)
+{
     if (!plane.polygon)
-        return result;
+        return;
     const V3D_POLYGON& poly = *plane.polygon;
     int cnt = poly.count();
     if (cnt < 2 || geom::refuse_oversize("make_cutlines", poly.vertices.size()))
-        return result;
+        return;
     double k = vec_dot(n, p);
     V3D_POINT l;
     vec_cross(n, plane.normal, l);
@@ -148,9 +161,9 @@ CutlineList make_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V
         }
     }
     if (pts.size() < 2)
-        return result;
+        return;
     if (geom::refuse_oversize("make_cutlines", pts.size()))
-        return result;
+        return;
     sort_points_by_axis(pts.data(), static_cast<int>(pts.size()), axis);
     std::size_t step = pts.size() % 2 == 0 ? 2 : 1;
     for (std::size_t s = 0; s + 1 < pts.size(); s += step) {
@@ -169,9 +182,8 @@ CutlineList make_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V
                 continue;
         }
         p0.w = p1.w = 1.0;
-        result.emplace_front(p0, p1);
+        found.push_back({p0, p1});
     }
-    return result;
 }
 
 int cut_plane_pair(V3D_POLYLIST& a, V3D_POLYLIST& b, int both)

@@ -5,6 +5,7 @@
 // lines, a plane from a closed chain of cut lines, and the list of a
 // section's distinct 3-D edges.
 #include <list>
+#include <vector>
 
 #include "geometry/kernel3d.h"
 
@@ -25,6 +26,10 @@ int planes_cross(const V3D_POLYLIST& a, const V3D_POLYLIST& b);
 // with a polygon edge are left out.
 CutlineList make_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p,
                           int drop_edges);
+// make_cutlines' segments added to found in the order they are found (the
+// list holds them the other way round: the last found at its head).
+void find_cutlines(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int drop_edges,
+                   std::vector<CutSegment>& found);
 
 // Stores the common segment of a and b at the head of a's cut lines and,
 // with both 1, at the head of b's as its partner. 1 when one was stored.

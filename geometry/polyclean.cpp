@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -18,22 +19,26 @@ V3D_POINT unit_from(const V3D_POINT& a, const V3D_POINT& b) { return vec_unit(ve
 
 bool real_corner(double dot) { return dot > -PARALLEL_COS && dot < PARALLEL_COS; }
 
-// Keeps the vertices (and attributes) whose keep flag is set.
-void compact(std::vector<V3D_POINT>& v, AttrArray* attrs, const std::vector<bool>& keep)
+// One flag a vertex, for the vertices to keep.
+using KeepFlags = std::vector<unsigned char>;
+
+// Keeps the vertices (and attributes) whose keep flag is set, in place (a
+// vertex is written only over one already passed).
+void compact(std::vector<V3D_POINT>& v, AttrArray* attrs, const KeepFlags& keep)
 {
-    std::vector<V3D_POINT> out;
-    AttrArray out_attrs;
-    bool with_attrs = attrs && attrs->size() == v.size();
+    const bool with_attrs = attrs && attrs->size() == v.size();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!keep[i])
             continue;
-        out.push_back(v[i]);
+        v[kept] = v[i];
         if (with_attrs)
-            out_attrs.push_back((*attrs)[i]);
+            (*attrs)[kept] = (*attrs)[i];
+        ++kept;
     }
-    v = std::move(out);
+    v.resize(kept);
     if (with_attrs)
-        *attrs = std::move(out_attrs);
+        attrs->resize(kept);
 }
 
 // The distance of p from the line through a and b (from a when they
@@ -55,12 +60,14 @@ double off_line(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 // neighbours (i and those dropped before) lies within EPS of the line
 // through them. Neighbours that coincide leave a spike, dropped when it is
 // straight. One vertex at a time, so that a long shallow curve is not
-// flattened by many small steps.
-std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
+// flattened by many small steps. The flags are written into keep.
+void corners_kept(const std::vector<V3D_POINT>& v, KeepFlags& keep)
 {
     const std::size_t n = v.size();
-    std::vector<bool> keep(n, true);
-    std::vector<std::size_t> at(n);
+    keep.assign(n, 1);
+    thread_local std::vector<std::size_t> room;
+    std::vector<std::size_t>& at = room;
+    at.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         at[i] = i;
     for (bool again = true; again && at.size() >= 3;) {
@@ -83,7 +90,7 @@ std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
             for (std::size_t j = (prev + 1) % n; near && j != next; j = (j + 1) % n)
                 near = off_line(a, b, v[j]) < EPS;
             if (near) {
-                keep[at[k]] = false;
+                keep[at[k]] = 0;
                 at.erase(at.begin() + static_cast<std::ptrdiff_t>(k));
                 again = true;
             } else {
@@ -91,12 +98,35 @@ std::vector<bool> corners_kept(const std::vector<V3D_POINT>& v)
             }
         }
     }
-    return keep;
 }
 
 bool on_segment(const V3D_POINT& a, const V3D_POINT& b, const V3D_POINT& p)
 {
     return pnt_on_segment(vec_sub(b, a), a, p) != -1.0;
+}
+
+// What set_clockwise_polygon does once the plane's polygon holds the
+// points. True when doing it again would leave the plane as it is (the
+// orientation settled, see orient_polygon; the rest does the same again).
+bool make_clockwise(V3D_POLYLIST& plane)
+{
+    V3D_POLYGON* poly = plane.polygon.get();
+    for (V3D_POINT& v : poly->vertices)
+        v.w = 0.0;
+    bool settled = false;
+    orient_polygon(poly, 0, nullptr, &settled);
+    rotate_to_low_edge(poly);
+    polygon_normal(poly, plane.normal);
+    return settled;
+}
+
+// The plane's polygon holding a copy of the points, in the room it has
+// (one is made when it has none).
+void copy_into_polygon(V3D_POLYLIST& plane, const std::vector<V3D_POINT>& points)
+{
+    if (!plane.polygon)
+        plane.polygon = std::make_unique<V3D_POLYGON>();
+    plane.polygon->vertices.assign(points.begin(), points.end());
 }
 
 }  // namespace
@@ -107,13 +137,8 @@ void set_clockwise_polygon(V3D_POLYLIST& plane, std::vector<V3D_POINT> points)
     // none).
     if (!plane.polygon)
         plane.polygon = std::make_unique<V3D_POLYGON>();
-    V3D_POLYGON* poly = plane.polygon.get();
-    poly->vertices = std::move(points);
-    for (V3D_POINT& v : poly->vertices)
-        v.w = 0.0;
-    orient_polygon(poly, 0);
-    rotate_to_low_edge(poly);
-    polygon_normal(poly, plane.normal);
+    plane.polygon->vertices = std::move(points);
+    make_clockwise(plane);
 }
 
 void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
@@ -130,8 +155,8 @@ void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
     bool changed = false;
     bool dropped = true;
     // Drops the vertices not kept; false when the polygon went away.
-    auto apply = [&](const std::vector<bool>& keep) {
-        if (std::count(keep.begin(), keep.end(), false) == 0)
+    auto apply = [&](const KeepFlags& keep) {
+        if (std::find(keep.begin(), keep.end(), 0) == keep.end())
             return true;
         compact(v, attrs, keep);
         dropped = true;
@@ -140,15 +165,20 @@ void clean_polygon(V3D_POLYLIST& plane, int want_ccw, AttrArray* attrs)
         plane.polygon.reset();
         return false;
     };
+    // The flags in room kept on this thread: every strip a layout cuts
+    // cleans its pieces.
+    thread_local KeepFlags room;
+    KeepFlags& keep = room;
     while (dropped) {
         dropped = false;
         std::size_t n = v.size();
-        std::vector<bool> keep(n);
+        keep.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             keep[i] = vec_distance(v[i], v[(i + 1) % n]) > EPS;
         if (!apply(keep))
             return;
-        if (!apply(corners_kept(v)))
+        corners_kept(v, keep);
+        if (!apply(keep))
             return;
         changed = changed || dropped;
     }
@@ -314,6 +344,15 @@ Clipped clip_points(const std::vector<V3D_POINT>& v, const V3D_POINT& n, const V
     return pts.size() < 3 ? Clipped::NONE : Clipped::POINTS;
 }
 
+// Room for the points a clip finds, kept on this thread (the count clips
+// every piece it measures twice), emptied.
+std::vector<V3D_POINT>& clip_room()
+{
+    thread_local std::vector<V3D_POINT> room;
+    room.clear();
+    return room;
+}
+
 }  // namespace
 
 V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
@@ -327,34 +366,55 @@ V3D_POLYLIST copy_plane(const V3D_POLYLIST& plane)
 
 V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
 {
+    V3D_POLYLIST copy;
+    clipped_copy_into(plane, n, p, side, copy);
+    return copy;
+}
+
+namespace {
+
+// clipped_copy_into; true when the copy was made clockwise anew and doing
+// it again would leave it as it is.
+bool clipped_copy_made(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+                       V3D_POLYLIST& copy)
+{
     // The copy's polygon clipped is the plane's clipped: the points kept
     // are read from the plane's; its polygon is copied only where the clip
     // leaves it, and its normal worked out from the plane's polygon as
     // copy_plane works it out, only where the clip does not set it anew.
-    // (A copy has no cut lines for the clip to follow.)
-    V3D_POLYLIST copy = copy_plane_attributes(plane);
-    std::vector<V3D_POINT> pts;
+    // (A copy has no cut lines for the clip to follow.) The copy is made
+    // as a new plane would be (every field written), its polygon's room
+    // kept.
+    leave_group_chain(copy);
+    copy.cutlines.clear();
+    copy.copy_attributes_from(plane);
+    copy.kind = plane.kind;
+    copy.group = plane.group;
+    std::vector<V3D_POINT>& pts = clip_room();
     switch (plane.polygon ? clip_points(plane.polygon->vertices, n, p, side, pts) : Clipped::LEFT) {
     case Clipped::LEFT:
         if (plane.polygon)
-            copy.polygon = std::make_unique<V3D_POLYGON>(*plane.polygon);
+            copy_into_polygon(copy, plane.polygon->vertices);
+        else
+            copy.polygon.reset();
         polygon_normal(plane.polygon.get(), copy.normal);
         break;
     case Clipped::NONE:
+        copy.polygon.reset();
         polygon_normal(plane.polygon.get(), copy.normal);
         break;
     case Clipped::POINTS:
-        set_clockwise_polygon(copy, std::move(pts));
-        break;
+        copy_into_polygon(copy, pts);
+        return make_clockwise(copy);
     }
-    return copy;
+    return false;
 }
 
-void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+void clip_in_place(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side, bool made)
 {
     if (!plane.polygon)
         return;
-    std::vector<V3D_POINT> pts;
+    std::vector<V3D_POINT>& pts = clip_room();
     switch (clip_points(plane.polygon->vertices, n, p, side, pts)) {
     case Clipped::LEFT:
         return;
@@ -363,12 +423,39 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
         plane.cutlines.clear();
         return;
     case Clipped::POINTS:
-        set_clockwise_polygon(plane, std::move(pts));
+        // Every point kept as it was: made clockwise again, the polygon
+        // would stay as it is.
+        if (made && pts.size() == plane.polygon->vertices.size() &&
+            std::memcmp(pts.data(), plane.polygon->vertices.data(), pts.size() * sizeof(V3D_POINT)) == 0)
+            return;
+        copy_into_polygon(plane, pts);
+        make_clockwise(plane);
         for (V3D_CUTLINE& line : plane.cutlines)
             if (!line.done)
                 clip_line_to_plane(line, n, p, side == 1 ? 1 : 0);
         return;
     }
+}
+
+}  // namespace
+
+void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+                       V3D_POLYLIST& copy)
+{
+    clipped_copy_made(plane, n, p, side, copy);
+}
+
+void clipped_copy_between(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p0, int side0,
+                          const V3D_POINT& p1, int side1, V3D_POLYLIST& copy)
+{
+    // The copy made clockwise is left as it is where the second clip keeps
+    // every point (it has no cut lines to clip).
+    clip_in_place(copy, n, p1, side1, clipped_copy_made(plane, n, p0, side0, copy));
+}
+
+void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side)
+{
+    clip_in_place(plane, n, p, side, false);
 }
 
 void offset_outline_2d(V3D_POINT* outline, int count, const CutlineList* segments, double a,

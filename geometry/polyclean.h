@@ -43,6 +43,15 @@ void clip_plane_by_plane(V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POIN
 // copy_plane of the plane, clipped by clip_plane_by_plane: the same bit for
 // bit, without working out the copy's normal where the clip sets it anew.
 V3D_POLYLIST clipped_copy(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side);
+// clipped_copy made into copy (another plane than the one clipped), the
+// room of its polygon kept: what copy held before is all written over.
+void clipped_copy_into(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p, int side,
+                       V3D_POLYLIST& copy);
+// clipped_copy_into(plane, n, p0, side0, copy) then
+// clip_plane_by_plane(copy, n, p1, side1): the same bit for bit, the copy
+// not made clockwise again where the second clip keeps it as it is.
+void clipped_copy_between(const V3D_POLYLIST& plane, const V3D_POINT& n, const V3D_POINT& p0, int side0,
+                          const V3D_POINT& p1, int side1, V3D_POLYLIST& copy);
 
 // Moves the edges of a plan outline (feet) inward by a or b inches, leaving
 // the edges that lie on one of the segments in place.

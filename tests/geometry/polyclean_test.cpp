@@ -8,6 +8,7 @@
 #include "platform/msgbox.h"
 #include "platform/win32.h"
 #include "tests/geometry/helpers.h"
+#include "tests/geometry/plane_bytes.h"
 
 namespace {
 
@@ -181,6 +182,8 @@ TEST(Clip, CutLinesFollowTheClip)
 // and without a polygon (the copy's normal the plane's polygon's), and a
 // crossing edge too steep to cut (the clip leaves the copy as copied);
 // each on a plane whose normal is not its polygon's and from both sides.
+// clipped_copy_into gives the same in one plane made over and over, from
+// what the case before left there (and cut lines and a link at first).
 TEST(Clip, ClippedCopyIsTheCopyClipped)
 {
     const double tiny = 1e-12;
@@ -197,6 +200,12 @@ TEST(Clip, ClippedCopyIsTheCopyClipped)
         {"no polygon", {}, {1, 0, 0, 1}, {4, 0, 0, 1}},
     };
     auto same_bits = [](const V3D_POINT& a, const V3D_POINT& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    PlaneList held;
+    V3D_POLYLIST& into = add_plane(held, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 9);
+    V3D_POLYLIST& linked = add_plane(held, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    insert_in_group_chain(&linked, &into, {1, 0, 0, 1});
+    into.cutlines.emplace_front(V3D_POINT{0, 0, 0}, V3D_POINT{1, 1, 0});
+    into.partial_offset = 2;
     for (const Case& c : cases)
         for (int side : {0, 1}) {
             PlaneList list;
@@ -213,21 +222,66 @@ TEST(Clip, ClippedCopyIsTheCopyClipped)
             V3D_POLYLIST before = copy_plane(plane);
             clip_plane_by_plane(before, c.n, c.p, side);
             const V3D_POLYLIST now = clipped_copy(plane, c.n, c.p, side);
-            const std::string what = std::string(c.name) + " side " + std::to_string(side);
-            EXPECT_TRUE(same_bits(now.normal, before.normal)) << what;
-            ASSERT_EQ(now.polygon != nullptr, before.polygon != nullptr) << what;
-            if (now.polygon) {
-                ASSERT_EQ(now.polygon->count(), before.polygon->count()) << what;
-                for (int i = 0; i < now.polygon->count(); ++i)
-                    EXPECT_TRUE(same_bits((*now.polygon)[i], (*before.polygon)[i])) << what << " vertex " << i;
+            clipped_copy_into(plane, c.n, c.p, side, into);
+            for (const V3D_POLYLIST* made : {&now, static_cast<const V3D_POLYLIST*>(&into)}) {
+                const std::string what = std::string(c.name) + " side " + std::to_string(side) +
+                                         (made == &into ? " into" : "");
+                EXPECT_TRUE(same_bits(made->normal, before.normal)) << what;
+                ASSERT_EQ(made->polygon != nullptr, before.polygon != nullptr) << what;
+                if (made->polygon) {
+                    ASSERT_EQ(made->polygon->count(), before.polygon->count()) << what;
+                    for (int i = 0; i < made->polygon->count(); ++i)
+                        EXPECT_TRUE(same_bits((*made->polygon)[i], (*before.polygon)[i])) << what << " vertex " << i;
+                }
+                EXPECT_EQ(made->id, before.id) << what;
+                EXPECT_EQ(made->kind, before.kind) << what;
+                EXPECT_EQ(made->group, before.group) << what;
+                EXPECT_EQ(made->partial_offset, before.partial_offset) << what;
+                EXPECT_EQ(made->tile_offset, before.tile_offset) << what;
+                EXPECT_EQ(made->sequence, before.sequence) << what;
+                EXPECT_TRUE(made->cutlines.empty()) << what;
+                EXPECT_TRUE(!made->group_prev && !made->group_next) << what;
             }
-            EXPECT_EQ(now.id, before.id) << what;
-            EXPECT_EQ(now.kind, before.kind) << what;
-            EXPECT_EQ(now.group, before.group) << what;
-            EXPECT_EQ(now.tile_offset, before.tile_offset) << what;
-            EXPECT_EQ(now.sequence, before.sequence) << what;
-            EXPECT_TRUE(now.cutlines.empty()) << what;
         }
+}
+
+// clipped_copy_between against clipped_copy_into then clip_plane_by_plane,
+// bit for bit, into one plane made over and over: kept whole between the
+// two clips (clockwise or not, convex or with corners turning both ways,
+// level or sloped), cut at either end, and wholly outside.
+TEST(Clip, ClippedBetweenIsTheCopyClippedTwice)
+{
+    struct Case {
+        const char* name;
+        std::vector<V3D_POINT> in;
+        double from, to;  // the band kept along x
+    } cases[] = {
+        {"whole clockwise", {{0, 0, 0}, {0, 3, 1.5}, {1.25, 3, 1.5}, {1.25, 0, 0}}, -1, 2},
+        {"whole counter-clockwise", {{0, 0, 0}, {1.25, 0, 0}, {1.25, 3, 1.5}, {0, 3, 1.5}}, -1, 2},
+        {"whole with a notch", {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}}, -1, 5},
+        {"whole, ends on the clips", {{0, 0, 0}, {0, 3, 1.5}, {1.25, 3, 1.5}, {1.25, 0, 0}}, 0, 1.25},
+        {"cut at both ends", {{0, 0, 0}, {0, 3, 1.5}, {4, 3, 1.5}, {4, 0, 0}}, 1, 3},
+        {"cut at one end", {{0, 0, 0}, {0, 3, 1.5}, {4, 3, 1.5}, {4, 0, 0}}, -1, 3},
+        {"wholly outside", {{0, 0, 0}, {0, 3, 1.5}, {4, 3, 1.5}, {4, 0, 0}}, 5, 6},
+    };
+    const V3D_POINT n{-1, 0, 0, 1};  // side 0 keeps x >= the first clip's, side 1 x <= the second's
+    PlaneList held;
+    V3D_POLYLIST& into = add_plane(held, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 9);
+    for (const Case& c : cases) {
+        PlaneList list;
+        V3D_POLYLIST& plane = *create_polylist_node(list, std::make_unique<V3D_POLYGON>(), 7);
+        plane.polygon->vertices = c.in;
+        plane.group = 2;
+        V3D_POLYLIST twice;
+        clipped_copy_into(plane, n, {c.from, 0, 0, 1}, 1, twice);
+        clip_plane_by_plane(twice, n, {c.to, 0, 0, 1}, 0);
+        clipped_copy_between(plane, n, {c.from, 0, 0, 1}, 1, {c.to, 0, 0, 1}, 0, into);
+        std::string a, b;
+        plane_bytes::put_plane_shape(a, twice);
+        plane_bytes::put_plane_shape(b, into);
+        EXPECT_EQ(a, b) << c.name;
+        EXPECT_TRUE(into.cutlines.empty() && !into.group_prev && !into.group_next) << c.name;
+    }
 }
 
 TEST(Copy, KeepsTagsAndAttributesButNoLinks)

@@ -7,12 +7,14 @@
 #include "geometry/curvedroof.h"
 #include "geometry/cutouts.h"
 #include "geometry/edgetags.h"
+#include "geometry/planecut.h"
 #include "geometry/planegroups.h"
 #include "geometry/planeoutline.h"
 #include "geometry/polyclean.h"
 #include "geometry/roofsection.h"
 #include "platform/msgbox.h"
 #include "tests/geometry/helpers.h"
+#include "tests/geometry/plane_bytes.h"
 #include "tests/geometry/roof_helpers.h"
 
 namespace {
@@ -483,4 +485,72 @@ TEST(Cutouts, SplitPlaneByPlaneGivesBothSides)
     }
     // A plane that misses the polygon leaves one piece.
     EXPECT_EQ(split_plane_by_plane(p, {1, 0, 0, 1}, {40, 0, 0, 1}).size(), 1u);
+}
+
+// cutout_copy against cutout_polygon of the plane's copy holding the same
+// lines, bit for bit, the cases twice over in turn (the room a trace works
+// in is kept from one plane to the next, larger or smaller): the ends of a
+// strip as a layout finds and turns them (both ways), one end alone, a
+// plane of many corners, lines that form no piece and a polygon too small
+// to cut; the plane itself is left as it was.
+TEST(Cutouts, CutoutOfACopyIsTheCopyCutOut)
+{
+    const std::vector<V3D_POINT> sloped{{0, 0, 0}, {0, 10, 5}, {10, 10, 5}, {10, 0, 0}};
+    std::vector<V3D_POINT> round;
+    for (int i = 0; i < 24; ++i) {
+        const double a = -i * 2 * M_PI / 24;
+        round.push_back({5 + 5 * std::cos(a), 5 + 5 * std::sin(a), 0.5 * (5 + 5 * std::sin(a)), 0});
+    }
+    const V3D_POINT axis{1, 0, 0, 1}, run{0, 1, 0.5, 1};
+    struct Case {
+        const char* name;
+        std::vector<V3D_POINT> in;
+        double low, high;  // where the strip's ends cut (none where outside)
+        int against;       // how the low end's lines are turned (the high end's the other way)
+        bool stray;        // with a line away from the polygon too
+        std::size_t pieces;
+    } cases[] = {
+        {"strip", sloped, 3, 6, 1, false, 2},
+        {"strip turned", sloped, 3, 6, 0, false, 1},
+        {"low end alone", sloped, 8, 12, 1, false, 1},
+        {"round", round, 2.5, 4, 1, false, 2},
+        {"no piece", sloped, 20, 30, 1, true, 1},
+        {"too small", {{0, 0, 0}, {10, 0, 0}}, 3, 6, 1, true, 1},
+    };
+    auto shapes = [](const PlaneList& planes) {
+        std::string out;
+        for (const V3D_POLYLIST& p : planes)
+            plane_bytes::put_plane_shape(out, p);
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            PlaneList list;
+            V3D_POLYLIST& plane = *create_polylist_node(list, std::make_unique<V3D_POLYGON>(), 6);
+            plane.polygon->vertices = c.in;
+            plane.kind = 10;
+            plane.group = 3;
+            plane.tile_offset = 0.5;
+            plane.normal = {0.1, 0.2, -0.9, 1};  // not its polygon's
+            std::vector<CutSegment> low, high, lines;
+            find_cutlines(plane, axis, {c.low, 0, 0, 1}, 1, low);
+            find_cutlines(plane, axis, {c.high, 0, 0, 1}, 1, high);
+            orient_segments(low, c.against, run);
+            orient_segments(high, 1 - c.against, run);
+            if (c.stray)
+                low.push_back({{3, 20, 0, 1}, {3, 30, 0, 1}});
+            lines.assign(low.rbegin(), low.rend());
+            lines.insert(lines.end(), high.rbegin(), high.rend());
+            V3D_POLYLIST copy = copy_plane(plane);
+            for (const CutSegment& l : lines)
+                copy.cutlines.emplace_back(l.p0, l.p1);
+            const std::string kept = shapes(list);
+            const PlaneList before = cutout_polygon(std::move(copy));
+            const PlaneList now = cutout_copy(plane, lines);
+            const std::string what = std::string(c.name) + " pass " + std::to_string(pass);
+            EXPECT_EQ(now.size(), c.pieces) << what;
+            EXPECT_EQ(before.size(), c.pieces) << what;
+            EXPECT_EQ(shapes(now), shapes(before)) << what;
+            EXPECT_EQ(shapes(list), kept) << what;
+        }
 }
