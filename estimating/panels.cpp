@@ -1303,6 +1303,26 @@ void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
 
 bool solid_line(const LayoutStep& step) { return step.what == LayoutStep::LINE && step.a == 0; }
 
+// Asks for the bytes to be brought toward this thread's caches (the second
+// level: nearer ones are filled as they are read), not waiting for them. A
+// drawing laid on another thread is in none of this one's caches, and read
+// where it lies it makes the replay wait at every line of memory.
+void bring_near(const void* data, std::size_t size)
+{
+    constexpr std::size_t LINE = 64;
+    const char* const at = static_cast<const char*>(data);
+    for (std::size_t offset = 0; offset < size; offset += LINE)
+        __builtin_prefetch(at + offset, 0, 2);
+}
+
+// A drawing's steps, labels and texts.
+void bring_drawing_near(const LayoutDrawing& drawing)
+{
+    bring_near(drawing.steps.data(), drawing.steps.size() * sizeof(LayoutStep));
+    bring_near(drawing.labels.data(), drawing.labels.size() * sizeof(LayoutLabel));
+    bring_near(drawing.texts.data(), drawing.texts.size());
+}
+
 // The view's window and pixel area, bit for bit.
 std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
 {
@@ -1439,6 +1459,8 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
     // it take the pen and text colour the DC holds.
     ScreenPens pens(dc);
     lines.reserve(drawing.steps.size());
+    // (Asked for as a whole where nothing brought it near before.)
+    bring_drawing_near(drawing);
     for (const LayoutStep& step : drawing.steps) {
         if (solid_line(step) && lines.line(step))
             continue;
@@ -2024,6 +2046,26 @@ void finish_laid_ahead(std::size_t at)
     }
 }
 
+// Brings the job laid ahead at `at` toward this thread's caches when it is
+// laid (nothing while it is not: its taker may be writing it), for its
+// drawing later: the job, its node's own fields, its drawing and the places
+// of its plane labels.
+void bring_laid_ahead_near(std::size_t at)
+{
+    if (at >= g_laid_ahead_jobs.size())
+        return;
+    // (All are laid once the helpers' round is over.)
+    if (g_laying_ahead && g_ahead_state[at].load(std::memory_order_acquire) != AHEAD_LAID)
+        return;
+    const LaidAhead& job = g_laid_ahead_jobs[at];
+    bring_near(&job, sizeof job);
+    if (job.node)
+        bring_near(job.node, sizeof *job.node);
+    bring_drawing_near(job.laid.drawing);
+    const auto& places = job.label_places.places;
+    bring_near(places.data(), places.size() * sizeof places.front());
+}
+
 // Draws and keeps what was laid ahead for the node, as calculate_panels
 // laying it now would (its messages shown after the drawing): false when
 // nothing was, or the node was taken to change since.
@@ -2035,12 +2077,16 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     finish_laid_ahead(found->second);
     // (Before the job is touched: a helper may be making its inks.)
     take_inks(found->second);
-    LaidAhead ahead = std::move(g_laid_ahead_jobs[found->second]);
+    const std::size_t found_at = found->second;
+    LaidAhead ahead = std::move(g_laid_ahead_jobs[found_at]);
     g_laid_ahead.erase(found);
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
         exportpanels_active())
         return false;
     replay_layout(dc, ahead.laid.drawing, nullptr);
+    // The drawing comes to the next job after what else it draws of this
+    // node and of the sections between.
+    bring_laid_ahead_near(found_at + 1);
     for (const auto& show : ahead.messages)
         show();
     keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid), true);
