@@ -467,6 +467,23 @@ public:
         auto it = index_.by_name.find(to_upper(name ? name : ""));
         return it == index_.by_name.end() ? nullptr : index_.nodes[it->second];
     }
+    // The section's node, looked up by name once for each section number:
+    // the passes of a drawing ask for it again and again, and no section
+    // changes its name while the plan is drawn.
+    const V3D_SECTLIST* of(const SECT_REC& rec)
+    {
+        if (rec.number < 0)
+            return find(rec.name);
+        const auto number = static_cast<std::size_t>(rec.number);
+        if (number >= found_.size())
+            found_.resize(number + 1);
+        Found& found = found_[number];
+        if (!found.known) {
+            found.node = find(rec.name);
+            found.known = true;
+        }
+        return found.node;
+    }
     // Drawings that found the index of the drawing before standing.
     static std::size_t reused() { return kept_index().reused; }
     static void forget()
@@ -507,6 +524,11 @@ private:
         return index;
     }
     Index& index_;
+    struct Found {
+        bool known = false;
+        const V3D_SECTLIST* node = nullptr;
+    };
+    std::vector<Found> found_;  // by section number
 };
 
 // Whether each section lies in the current section's family (with the
@@ -2375,7 +2397,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         // picture painted from the list at the end shows it.
         planview_draw_dxf(dc);
     }
-    const NodesByName nodes;
+    NodesByName nodes;
     // The extent of each section's outline, by section number, from its
     // outline's drawing to its label's.
     std::vector<OutlineExtent> extents;
@@ -2440,7 +2462,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         for_sections([&](const SECT_REC& rec) {
             if (rec.kind == SK_CUTOUT || rec.kind == SK_INTERIOR || !shown(rec))
                 return;
-            if (const V3D_SECTLIST* node = nodes.find(rec.name))
+            if (const V3D_SECTLIST* node = nodes.of(rec))
                 ahead.push_back(node);
         });
         if (quote_kept)
@@ -2470,7 +2492,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         if (laying_ahead)
             records.read_nodes_after_drawing();
         for_sections([&](const SECT_REC& rec) {
-            const V3D_SECTLIST* node = nodes.find(rec.name);
+            const V3D_SECTLIST* node = nodes.of(rec);
             records.prepare(rec, node, standing.in_current(rec), standing.selected(rec), standing.in_plan(rec));
         });
         if (arrows_ahead)
@@ -2512,7 +2534,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             } else {
                 draw_outline_shape(dc, rec, true, extent_of(rec));
             }
-            if (const V3D_SECTLIST* node = nodes.find(rec.name)) {
+            if (const V3D_SECTLIST* node = nodes.of(rec)) {
                 finish_laying_ahead(*node);
                 draw_plane_outlines(dc, node->planes);
             }
@@ -2535,7 +2557,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const auto planes_body = [&](const SECT_REC& rec) {
         const V3D_SECTLIST* node = nullptr;
         if (mode != COVERAGE_OUTLINE && rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
-            node = nodes.find(rec.name);
+            node = nodes.of(rec);
         if (node)
             finish_laying_ahead(*node);
         INF_REC inf;
@@ -2632,7 +2654,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
             QuoteViewSection v;
             v.number = rec.number;
             if (rec.kind != SK_CUTOUT && rec.kind != SK_INTERIOR)
-                v.node = nodes.find(rec.name);
+                v.node = nodes.of(rec);
             if (v.node) {
                 // A curved roof draws its offset planes' outlines besides.
                 if (rec.kind == SK_CONE || rec.kind == SK_BARREL || rec.kind == SK_DOME) {

@@ -1143,7 +1143,9 @@ public:
     // Draws a solid line, or leaves it (false) when the screen is not the
     // device or the view's window is degenerate. The step stays where it is
     // till the lines pending are recorded (the kept drawing outlives this).
-    bool line(const LayoutStep& step)
+    // `pixels`, when given: the pixels of its ends, worked out already for
+    // the view's window.
+    bool line(const LayoutStep& step, const POINT* pixels = nullptr)
     {
         if (!on_)
             return false;
@@ -1154,8 +1156,13 @@ public:
             }
             ++run_lines_;
         }
-        ends_.push_back(map_.pixel(step.x0, step.y0));
-        ends_.push_back(map_.pixel(step.x1, step.y1));
+        if (pixels) {
+            ends_.push_back(pixels[0]);
+            ends_.push_back(pixels[1]);
+        } else {
+            ends_.push_back(map_.pixel(step.x0, step.y0));
+            ends_.push_back(map_.pixel(step.x1, step.y1));
+        }
         return true;
     }
     // The lines pending are recorded (with the pen each would be recorded
@@ -1320,6 +1327,26 @@ void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
 
 bool solid_line(const LayoutStep& step) { return step.what == LayoutStep::LINE && step.a == 0; }
 
+// Asks for the bytes to be brought toward this thread's caches (the second
+// level: nearer ones are filled as they are read), not waiting for them. A
+// drawing laid on another thread is in none of this one's caches, and read
+// where it lies it makes the replay wait at every line of memory.
+void bring_near(const void* data, std::size_t size)
+{
+    constexpr std::size_t LINE = 64;
+    const char* const at = static_cast<const char*>(data);
+    for (std::size_t offset = 0; offset < size; offset += LINE)
+        __builtin_prefetch(at + offset, 0, 2);
+}
+
+// A drawing's steps, labels and texts.
+void bring_drawing_near(const LayoutDrawing& drawing)
+{
+    bring_near(drawing.steps.data(), drawing.steps.size() * sizeof(LayoutStep));
+    bring_near(drawing.labels.data(), drawing.labels.size() * sizeof(LayoutLabel));
+    bring_near(drawing.texts.data(), drawing.texts.size());
+}
+
 // The view's window and pixel area, bit for bit.
 std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
 {
@@ -1334,8 +1361,10 @@ std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
 // Draws a kept drawing again. On the screen, while nothing is recorded,
 // its runs of solid lines are drawn from the pixels kept for the view
 // (worked out again when the view is another), each run in one call, as
-// LayoutLines draws them.
-void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen)
+// LayoutLines draws them. `solid_ends`, when given: the pixels of the
+// solid lines' ends in order, worked out for the view's window as it is.
+void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen,
+                   const POINT* solid_ends = nullptr)
 {
     LayoutLines lines(dc);
     if (screen && lines.on() && !lines.recording()) {
@@ -1456,9 +1485,17 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
     // it take the pen and text colour the DC holds.
     ScreenPens pens(dc);
     lines.reserve(drawing.steps.size());
+    // (Asked for as a whole where nothing brought it near before.)
+    bring_drawing_near(drawing);
+    const POINT* ends = solid_ends;
     for (const LayoutStep& step : drawing.steps) {
-        if (solid_line(step) && lines.line(step))
-            continue;
+        if (solid_line(step)) {
+            const POINT* pixels = ends;
+            if (ends)
+                ends += 2;
+            if (lines.line(step, pixels))
+                continue;
+        }
         if (step.what == LayoutStep::PEN && lines.on()) {
             if (pens.holds(step.a, step.b, step.c)) {
                 ++g_pen_steps_passed;
@@ -1839,6 +1876,11 @@ struct LaidAhead {
     LaidLayout laid;
     // The solid lines of its drawing (counted where it is laid).
     std::size_t solid_lines = 0;
+    // The view's window the drawing is replayed in, as it was when the job
+    // was made, and the pixels there of its solid lines' ends, in order
+    // (worked out where it is laid, when the window is not degenerate).
+    VIEW_WINDOW view{};
+    std::vector<POINT> solid_ends;
     std::vector<std::function<void()>> messages;
     // The places of the node's plane labels, when worked out with the layout.
     bool place_labels = false, labels_placed = false;
@@ -1898,6 +1940,15 @@ void lay_ahead(LaidAhead& job)
     }
     const std::vector<LayoutStep>& steps = job.laid.drawing.steps;
     job.solid_lines = static_cast<std::size_t>(std::count_if(steps.begin(), steps.end(), solid_line));
+    // (Worked out as the replay's LayoutLines works them out.)
+    if (const SCREEN_MAP map(job.view); map.valid()) {
+        job.solid_ends.reserve(2 * job.solid_lines);
+        for (const LayoutStep& step : steps)
+            if (solid_line(step)) {
+                job.solid_ends.push_back(map.pixel(step.x0, step.y0));
+                job.solid_ends.push_back(map.pixel(step.x1, step.y1));
+            }
+    }
     job.messages = deferred.take();
     check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
     // The node is left whole as keeping the layout leaves it, its areas
@@ -2041,6 +2092,27 @@ void finish_laid_ahead(std::size_t at)
     }
 }
 
+// Brings the job laid ahead at `at` toward this thread's caches when it is
+// laid (nothing while it is not: its taker may be writing it), for its
+// drawing later: the job, its node's own fields, its drawing and the places
+// of its plane labels.
+void bring_laid_ahead_near(std::size_t at)
+{
+    if (at >= g_laid_ahead_jobs.size())
+        return;
+    // (All are laid once the helpers' round is over.)
+    if (g_laying_ahead && g_ahead_state[at].load(std::memory_order_acquire) != AHEAD_LAID)
+        return;
+    const LaidAhead& job = g_laid_ahead_jobs[at];
+    bring_near(&job, sizeof job);
+    if (job.node)
+        bring_near(job.node, sizeof *job.node);
+    bring_drawing_near(job.laid.drawing);
+    bring_near(job.solid_ends.data(), job.solid_ends.size() * sizeof(POINT));
+    const auto& places = job.label_places.places;
+    bring_near(places.data(), places.size() * sizeof places.front());
+}
+
 // Draws and keeps what was laid ahead for the node, as calculate_panels
 // laying it now would (its messages shown after the drawing): false when
 // nothing was, or the node was taken to change since.
@@ -2052,12 +2124,18 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     finish_laid_ahead(found->second);
     // (Before the job is touched: a helper may be making its inks.)
     take_inks(found->second);
-    LaidAhead ahead = std::move(g_laid_ahead_jobs[found->second]);
+    const std::size_t found_at = found->second;
+    LaidAhead ahead = std::move(g_laid_ahead_jobs[found_at]);
     g_laid_ahead.erase(found);
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
         exportpanels_active())
         return false;
-    replay_layout(dc, ahead.laid.drawing, nullptr);
+    // The pixels worked out ahead hold for the view's window as it is now.
+    const bool ends_hold = !ahead.solid_ends.empty() && view_bits(view_window()) == view_bits(ahead.view);
+    replay_layout(dc, ahead.laid.drawing, nullptr, ends_hold ? ahead.solid_ends.data() : nullptr);
+    // The drawing comes to the next job after what else it draws of this
+    // node and of the sections between.
+    bring_laid_ahead_near(found_at + 1);
     for (const auto& show : ahead.messages)
         show();
     keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid), true);
@@ -2106,6 +2184,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         get_material_color(job.inf, job.colour);
         job.op = op;
         job.place_labels = place_labels;
+        job.view = view_window();
         // Laying the node changes it; the slot's kept drawing is let go,
         // whatever laying gives.
         job.node = &coverage_node_to_change(*to_lay[i]);
