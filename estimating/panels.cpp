@@ -1143,9 +1143,7 @@ public:
     // Draws a solid line, or leaves it (false) when the screen is not the
     // device or the view's window is degenerate. The step stays where it is
     // till the lines pending are recorded (the kept drawing outlives this).
-    // `pixels`, when given: the pixels of its ends, worked out already for
-    // the view's window.
-    bool line(const LayoutStep& step, const POINT* pixels = nullptr)
+    bool line(const LayoutStep& step)
     {
         if (!on_)
             return false;
@@ -1156,13 +1154,8 @@ public:
             }
             ++run_lines_;
         }
-        if (pixels) {
-            ends_.push_back(pixels[0]);
-            ends_.push_back(pixels[1]);
-        } else {
-            ends_.push_back(map_.pixel(step.x0, step.y0));
-            ends_.push_back(map_.pixel(step.x1, step.y1));
-        }
+        ends_.push_back(map_.pixel(step.x0, step.y0));
+        ends_.push_back(map_.pixel(step.x1, step.y1));
         return true;
     }
     // The lines pending are recorded (with the pen each would be recorded
@@ -1361,10 +1354,8 @@ std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
 // Draws a kept drawing again. On the screen, while nothing is recorded,
 // its runs of solid lines are drawn from the pixels kept for the view
 // (worked out again when the view is another), each run in one call, as
-// LayoutLines draws them. `solid_ends`, when given: the pixels of the
-// solid lines' ends in order, worked out for the view's window as it is.
-void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen,
-                   const POINT* solid_ends = nullptr)
+// LayoutLines draws them.
+void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen)
 {
     LayoutLines lines(dc);
     if (screen && lines.on() && !lines.recording()) {
@@ -1487,15 +1478,9 @@ void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenRepla
     lines.reserve(drawing.steps.size());
     // (Asked for as a whole where nothing brought it near before.)
     bring_drawing_near(drawing);
-    const POINT* ends = solid_ends;
     for (const LayoutStep& step : drawing.steps) {
-        if (solid_line(step)) {
-            const POINT* pixels = ends;
-            if (ends)
-                ends += 2;
-            if (lines.line(step, pixels))
-                continue;
-        }
+        if (solid_line(step) && lines.line(step))
+            continue;
         if (step.what == LayoutStep::PEN && lines.on()) {
             if (pens.holds(step.a, step.b, step.c)) {
                 ++g_pen_steps_passed;
@@ -1876,11 +1861,6 @@ struct LaidAhead {
     LaidLayout laid;
     // The solid lines of its drawing (counted where it is laid).
     std::size_t solid_lines = 0;
-    // The view's window the drawing is replayed in, as it was when the job
-    // was made, and the pixels there of its solid lines' ends, in order
-    // (worked out where it is laid, when the window is not degenerate).
-    VIEW_WINDOW view{};
-    std::vector<POINT> solid_ends;
     std::vector<std::function<void()>> messages;
     // The places of the node's plane labels, when worked out with the layout.
     bool place_labels = false, labels_placed = false;
@@ -1940,15 +1920,6 @@ void lay_ahead(LaidAhead& job)
     }
     const std::vector<LayoutStep>& steps = job.laid.drawing.steps;
     job.solid_lines = static_cast<std::size_t>(std::count_if(steps.begin(), steps.end(), solid_line));
-    // (Worked out as the replay's LayoutLines works them out.)
-    if (const SCREEN_MAP map(job.view); map.valid()) {
-        job.solid_ends.reserve(2 * job.solid_lines);
-        for (const LayoutStep& step : steps)
-            if (solid_line(step)) {
-                job.solid_ends.push_back(map.pixel(step.x0, step.y0));
-                job.solid_ends.push_back(map.pixel(step.x1, step.y1));
-            }
-    }
     job.messages = deferred.take();
     check_laid(*job.node, job.op, job.inf, job.colour, job.whole && job.messages.empty(), job.laid);
     // The node is left whole as keeping the layout leaves it, its areas
@@ -2108,7 +2079,6 @@ void bring_laid_ahead_near(std::size_t at)
     if (job.node)
         bring_near(job.node, sizeof *job.node);
     bring_drawing_near(job.laid.drawing);
-    bring_near(job.solid_ends.data(), job.solid_ends.size() * sizeof(POINT));
     const auto& places = job.label_places.places;
     bring_near(places.data(), places.size() * sizeof places.front());
 }
@@ -2130,9 +2100,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
         exportpanels_active())
         return false;
-    // The pixels worked out ahead hold for the view's window as it is now.
-    const bool ends_hold = !ahead.solid_ends.empty() && view_bits(view_window()) == view_bits(ahead.view);
-    replay_layout(dc, ahead.laid.drawing, nullptr, ends_hold ? ahead.solid_ends.data() : nullptr);
+    replay_layout(dc, ahead.laid.drawing, nullptr);
     // The drawing comes to the next job after what else it draws of this
     // node and of the sections between.
     bring_laid_ahead_near(found_at + 1);
@@ -2184,7 +2152,6 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         get_material_color(job.inf, job.colour);
         job.op = op;
         job.place_labels = place_labels;
-        job.view = view_window();
         // Laying the node changes it; the slot's kept drawing is let go,
         // whatever laying gives.
         job.node = &coverage_node_to_change(*to_lay[i]);
