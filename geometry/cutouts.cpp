@@ -305,6 +305,20 @@ PlaneList traced_pieces(const V3D_POLYLIST& plane, const V3D_POLYGON& poly, cons
     return result;
 }
 
+// traced_pieces of the plane's polygon cut by the segments given (each
+// with its p0 and p1), in room kept on this thread.
+template <class Segments>
+PlaneList pieces_cut_by(const V3D_POLYLIST& plane, const V3D_POINT& normal, const Segments& segments)
+{
+    thread_local geom::KeptRoom<TraceRoom> kept;
+    geom::RoomInUse<TraceRoom> room(kept);
+    std::vector<Line>& lines = room.get().lines;
+    lines.clear();
+    for (const auto& c : segments)
+        lines.push_back({c.p0, c.p1, false});
+    return traced_pieces(plane, *plane.polygon, normal, room.get());
+}
+
 void clear_lines(PlaneList& planes)
 {
     for (V3D_POLYLIST& p : planes)
@@ -410,13 +424,7 @@ PlaneList cutout_polygon(V3D_POLYLIST&& plane_in)
         result.push_back(std::move(plane));
         return result;
     }
-    thread_local geom::KeptRoom<TraceRoom> kept;
-    geom::RoomInUse<TraceRoom> room(kept);
-    std::vector<Line>& lines = room.get().lines;
-    lines.clear();
-    for (const V3D_CUTLINE& c : plane.cutlines)
-        lines.push_back({c.p0, c.p1, false});
-    result = traced_pieces(plane, *plane.polygon, plane.normal, room.get());
+    result = pieces_cut_by(plane, plane.normal, plane.cutlines);
     plane.cutlines.clear();
     if (result.empty())
         result.push_back(std::move(plane));
@@ -433,13 +441,7 @@ PlaneList cutout_copy(const V3D_POLYLIST& plane, const std::vector<CutSegment>& 
     // The copy's normal, as copy_plane works it out.
     V3D_POINT normal;
     polygon_normal(plane.polygon.get(), normal);
-    thread_local geom::KeptRoom<TraceRoom> kept;
-    geom::RoomInUse<TraceRoom> room(kept);
-    std::vector<Line>& traced = room.get().lines;
-    traced.clear();
-    for (const CutSegment& c : lines)
-        traced.push_back({c.p0, c.p1, false});
-    PlaneList result = traced_pieces(plane, *plane.polygon, normal, room.get());
+    PlaneList result = pieces_cut_by(plane, normal, lines);
     if (result.empty())
         result.push_back(copy_plane(plane));
     return result;
