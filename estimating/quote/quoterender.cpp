@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "annotations/planimg.h"
@@ -793,6 +794,14 @@ void show_view3d_picture(HDC dc, const RECT& r, HDC picture, int w)
     mark(dc, r.left, r.top, r.right, r.bottom);
 }
 
+// The 3D view item whose picture was drawn ahead, shown.
+int show_view3d_ahead(HDC dc, const RECT& r, const View3dAhead& ahead)
+{
+    if (ahead.w)
+        show_view3d_picture(dc, r, ahead.picture, ahead.w);
+    return 1;
+}
+
 }  // namespace
 
 int draw_quote_view3d(HDC dc, QUOTE_ITEM& item, const RECT& r, int on_screen)
@@ -932,24 +941,61 @@ int draw_quote_multi_outline(HDC dc, QUOTE_ITEM& item, const RECT& r)
 }
 
 // ---- The page ------------------------------------------------------------------------
+namespace {
+
+// Whether the page's item draws on the screen the same pixels whenever it is
+// drawn during the page's drawing: the 3D view whose picture was drawn ahead,
+// and a multi object's outline, which lists its items (a variable text among
+// them would show the page's time, set once the count is taken).
+bool drawn_alike_on_screen(const QUOTE_ITEM& item, const View3dAhead& ahead)
+{
+    if (&item == ahead.item)
+        return true;
+    return item.type == QUOTE_MULTI_ITEM && std::none_of(item.items.begin(), item.items.end(), [](const QUOTE_ITEM& n) {
+               return n.type == QUOTE_VARTEXT_ITEM;
+           });
+}
+
+// On the screen, the items drawn first (the page's last ones) that draw
+// alike whenever drawn, drawn now: how many.
+std::size_t draw_first_items_alike(HDC dc, QUOTE_LIST& page, const View3dAhead& ahead)
+{
+    std::size_t drawn = 0;
+    for (auto it = page.rbegin(); it != page.rend() && drawn_alike_on_screen(*it, ahead); ++it, ++drawn) {
+        QUOTE_ITEM& item = *it;
+        const RECT r = quote_item_rect(item, true);
+        item.done = &item == ahead.item ? show_view3d_ahead(dc, r, ahead) : draw_quote_multi_outline(dc, item, r);
+    }
+    return drawn;
+}
+
+}  // namespace
+
 void draw_quote_page(HWND canvas, HDC dc, int on_screen)
 {
     QUOTE_LIST& page = quote_current_page();
     HCURSOR old_cursor = nullptr;
-    if (on_screen) {
+    PageNeeds needs = clear_and_survey(page);
+    // On the screen, the page's background (drawn while the count runs on a
+    // page with a report, see below, before anything else is drawn).
+    bool background_drawn = false;
+    const auto draw_background = [&] {
+        if (!on_screen || std::exchange(background_drawn, true))
+            return;
         RECT client{};
         if (canvas)
             GetClientRect(canvas, &client);
         FillRect(dc, &client, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         draw_dottedrect(dc, client.left, client.top, client.right - 1, client.bottom - 1, kFrame, 2);
         draw_grid(dc);
-    } else {
+    };
+    if (!on_screen)
         old_cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    }
+    else if (!needs.report || !project_open())
+        draw_background();
 
     // The material files do not change while the page is drawn.
     const matfile::ReadScope materials_read;
-    PageNeeds needs = clear_and_survey(page);
     // The 2-D view's layouts take the strips the count cut ahead.
     const KeepPanelStrips strips_kept(needs.view2d && needs.report);
     // A 3D view item draws with its own view of the panel scene: the 3D
@@ -962,6 +1008,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     int kept_outdev = outdev_kind();
     HPALETTE palette = nullptr, old_palette = nullptr;
     View3dAhead view3d_ahead;
+    // The page's last items drawn while the count runs (see below).
+    std::size_t drawn_first = 0;
     if (project_open()) {
         // The 2D view keeps its pixels on the screen: the room their taking
         // needs is made ready meanwhile, off the program's thread (on a page
@@ -979,8 +1027,10 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin);
         };
         // On the screen (no palette made) the 2D view's window is found
+        // while the count runs on a page with a report (see below), else
         // while the 3D scene's extents are taken on the helpers.
-        bool window_found = !needs.view2d;
+        const bool window_beside_count = on_screen && needs.view2d && needs.report;
+        bool window_found = !needs.view2d || window_beside_count;
         if (needs.view3d) {
             view3d_state().panel_view = 1;
             metaldata_to_view3d(0);
@@ -1022,36 +1072,49 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             // The picture is made ready as the count's round begins, and
             // drawn: the round's jobs for the parts' boxes (as many as there
             // may be) wait till it is ready, those past the boxes it has
-            // work out nothing.
+            // work out nothing. Then the page's background and its items
+            // drawn first that draw alike whenever drawn (the picture's item
+            // among them) are drawn, ahead of the 2D view and the rest, and
+            // the 2D view's window is found: the count's jobs read neither
+            // the page's DC nor the plan's window and device.
             const bool to_draw = view3d_ahead.w != 0;
             std::atomic<bool> made_ready{!to_draw};
             calculate_quantities(
                 [&] {
-                    if (!to_draw)
-                        return;
-                    // (Told however the making ends, a throw among them:
-                    // the box jobs then find no boxes to work out.)
-                    struct Told {
-                        std::atomic<bool>& made;
-                        ~Told()
+                    if (to_draw) {
+                        // (Told however the making ends, a throw among
+                        // them: the box jobs then find no boxes to work
+                        // out.)
+                        struct Told {
+                            std::atomic<bool>& made;
+                            ~Told()
+                            {
+                                made.store(true, std::memory_order_release);
+                                made.notify_all();
+                            }
+                        };
+                        bool ready = false;
                         {
-                            made.store(true, std::memory_order_release);
-                            made.notify_all();
+                            const Told told{made_ready};
+                            ready = picture.ready(dc, view3d_ahead.w);
                         }
-                    };
-                    bool ready = false;
-                    {
-                        const Told told{made_ready};
-                        ready = picture.ready(dc, view3d_ahead.w);
+                        if (ready)
+                            view3d_ahead.picture = picture.draw_ready();
                     }
-                    if (ready)
-                        view3d_ahead.picture = picture.draw_ready();
+                    if (on_screen) {
+                        draw_background();
+                        drawn_first = draw_first_items_alike(dc, page, view3d_ahead);
+                    }
+                    if (window_beside_count)
+                        plan_window();
                 },
                 to_draw ? KeptScenePicture::most_box_jobs() : 0, [&picture, &made_ready](std::size_t job) {
                     made_ready.wait(false, std::memory_order_acquire);
                     picture.work_out_boxes(job);
                 });
             picture.keep();
+            if (window_beside_count && !saved_view)
+                plan_window();
             for (QUOTE_ITEM& item : page)
                 for (QUOTE_ITEM& nested : item.items)
                     if (const auto* f = std::get_if<QUOTE_TEXTFILE>(&nested.data);
@@ -1068,6 +1131,7 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                     }
         }
     }
+    draw_background();
     if (on_screen) {
         char time_text[32] = {};
         std::time_t t = std::time(nullptr);
@@ -1084,7 +1148,9 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
         if (!on_screen)
             set_quote_page_number(quote_printed_page());
         sheet_done = true;
-        for (auto it = page.rbegin(); it != page.rend(); ++it) {
+        // (Those drawn while the count ran are drawn.)
+        const auto first = page.rbegin() + static_cast<std::ptrdiff_t>(std::exchange(drawn_first, 0));
+        for (auto it = first; it != page.rend(); ++it) {
             QUOTE_ITEM& item = *it;
             RECT r = quote_item_rect(item, on_screen != 0);
             switch (item.type) {
@@ -1094,13 +1160,8 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             case QUOTE_HEADER_ITEM: item.done = draw_quote_header(dc, item, r, on_screen); break;
             case QUOTE_GRAPHIC_ITEM: item.done = draw_quote_graphic(dc, item, r, on_screen); break;
             case QUOTE_VIEW3D_ITEM:
-                if (&item == view3d_ahead.item) {
-                    if (view3d_ahead.w)
-                        show_view3d_picture(dc, r, view3d_ahead.picture, view3d_ahead.w);
-                    item.done = 1;
-                } else {
-                    item.done = draw_quote_view3d(dc, item, r, on_screen);
-                }
+                item.done = &item == view3d_ahead.item ? show_view3d_ahead(dc, r, view3d_ahead)
+                                                       : draw_quote_view3d(dc, item, r, on_screen);
                 break;
             case QUOTE_VIEW2D_ITEM: item.done = draw_quote_view2d(dc, item, r, on_screen); break;
             case QUOTE_MULTI_ITEM:

@@ -37,6 +37,7 @@
 #include "estimating/panels.h"
 #include "estimating/quote/quote.h"
 #include "estimating/quote/quoterender.h"
+#include "estimating/quote/quotesettings.h"
 #include "estimating/quantitycount.h"
 #include "estimating/report.h"
 #include "estimating/sectlist.h"
@@ -305,11 +306,16 @@ std::string scene_bytes()
 }
 
 // Where a quote page's 2D view lies on the page, in inches, and its mode;
-// with report, the page holds the price report too (its count first).
+// with report, the page holds the price report too (its count first), in
+// a multi object (below the views) listing the report and the items given,
+// the page's last item (drawn first) or with multi_first its head (drawn
+// last).
 struct ViewBox {
     double x1 = 0.5, y1 = 5, x2 = 4, y2 = 1.5;
     int mode = 101;  // the grid
     bool report = false;
+    std::vector<QUOTE_ITEM> listed = {};
+    bool multi_first = false;
 };
 
 // A quote page with a 2D view of the grid and a 3D view of the panels,
@@ -317,15 +323,23 @@ struct ViewBox {
 // inch shown at zoom 8), as its pixels: a canvas of its own, or the one
 // given (a DC with a bitmap of that size selected, kept from page to page).
 constexpr int kQuoteCanvasWidth = 600, kQuoteCanvasHeight = 750;
-std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{}, HDC canvas = nullptr)
+// The page's metrics while quote_page_pixels draws it.
+void quote_canvas_metrics()
 {
     QUOTE_PAGE_METRICS& m = quote_page_metrics();
-    const QUOTE_PAGE_METRICS kept = m;
     m.ppi_x = m.ppi_y = 600;
     m.printable_width = 8 * 600;
     m.printable_height = 10 * 600;
     m.zoom = 8;
     set_quote_render_mode(QUOTE_RENDER_EDITOR);
+}
+// The multi object quote_page_pixels puts on a page with the report.
+QUOTE_ITEM quote_canvas_multi() { return quote_placed(QUOTE_MULTI_ITEM, 0.5, 9.5, 7.5, 5.5); }
+std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{}, HDC canvas = nullptr)
+{
+    QUOTE_PAGE_METRICS& m = quote_page_metrics();
+    const QUOTE_PAGE_METRICS kept = m;
+    quote_canvas_metrics();
     QUOTE_ITEM view2d = quote_placed(QUOTE_VIEW2D_ITEM, box.x1, box.y1, box.x2, box.y2);
     view2d.data = QUOTE_VIEW2D{box.mode};
     QUOTE_ITEM view3d = quote_placed(QUOTE_VIEW3D_ITEM, 4.2, 5, 7.7, 1.5);
@@ -337,9 +351,11 @@ std::vector<COLORREF> quote_page_pixels(const ViewBox& box = ViewBox{}, HDC canv
         std::strcpy(r.name.data(), "PRICE");
         r.font = quote_initial_font();
         report.data = r;
-        QUOTE_ITEM multi = quote_placed(QUOTE_MULTI_ITEM, 0.5, 9.5, 7.5, 5.5);
+        QUOTE_ITEM multi = quote_canvas_multi();
         multi.items = {report};
-        quote_current_page().push_back(multi);
+        multi.items.insert(multi.items.end(), box.listed.begin(), box.listed.end());
+        QUOTE_LIST& page = quote_current_page();
+        page.insert(box.multi_first ? page.begin() : page.end(), multi);
     }
     constexpr int width = kQuoteCanvasWidth, height = kQuoteCanvasHeight;
     HDC dc = canvas;
@@ -1335,6 +1351,58 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
         EXPECT_GT(by_count, 100u);
         EXPECT_EQ(by_page, 2 * by_count);
     }
+    set_panel_layout_threads(0);
+}
+
+// On the screen a quote page's items drawn first that draw alike whenever
+// drawn (its multi object's outline, but for one listing a variable text,
+// and its 3D view) are drawn while the count runs: the page is the one
+// drawn with the multi object drawn last, after the count and the 2D view
+// (the items lie apart), on one thread and on eight; without the multi
+// object (nor the count) the page is the same but for the rows of the
+// multi object (its outline, its lines of text and its handles).
+TEST_F(RebuildChangedTest, AQuotePagesItemsDrawnWhileItsCountRunsDrawThePageDrawnAfterIt)
+{
+    const QUOTE_PAGE_METRICS kept = quote_page_metrics();
+    quote_canvas_metrics();
+    RECT multi = quote_item_rect(quote_canvas_multi(), true);
+    quote_page_metrics() = kept;
+    InflateRect(&multi, 0, quote_settings().boxsize + 2);
+    QUOTE_ITEM company = quote_placed(QUOTE_VARTEXT_ITEM, 0, 0, 0, 0);
+    company.data = QUOTE_VARTEXT{0, quote_initial_font(), 12};
+    const struct {
+        const char* what;
+        std::vector<QUOTE_ITEM> listed;
+    } cases[] = {
+        {"the report", {}},
+        {"the report and a variable text", {company}},
+    };
+    for (const int threads : {1, 8})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            ViewBox view;
+            view.report = true;
+            view.listed = c.listed;
+            auto page = [&](bool multi_first) {
+                EXPECT_TRUE(quote_page_from_nothing(threads));
+                view.multi_first = multi_first;
+                return quote_page_pixels(view);
+            };
+            const std::vector<COLORREF> first = page(false);
+            EXPECT_TRUE(first == page(true));
+            EXPECT_TRUE(quote_page_from_nothing(threads));
+            const std::vector<COLORREF> without = quote_page_pixels();
+            std::size_t apart = 0, outside = 0;
+            for (int y = 0; y < kQuoteCanvasHeight; ++y)
+                for (int x = 0; x < kQuoteCanvasWidth; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y * kQuoteCanvasWidth + x);
+                    const bool in = y >= multi.top && y < multi.bottom;
+                    apart += first[at] != without[at];
+                    outside += !in && first[at] != without[at];
+                }
+            EXPECT_GT(apart, 0u);
+            EXPECT_EQ(outside, 0u);
+        }
     set_panel_layout_threads(0);
 }
 
