@@ -2288,38 +2288,95 @@ bool quote_view_box(const V3D_SECTLIST& node, CornerExtent e, const SCREEN_MAP& 
 // How many nodes' corner extents the last drawing of a kept quote view
 // took from those found ahead.
 std::size_t g_quote_extents_ahead = 0;
+// How many of them were found ahead of its page (QuoteViewCornersAhead).
+std::size_t g_quote_extents_of_page = 0;
+
+// The nodes' corner extents found in a job, and their nodes.
+constexpr std::size_t kNodesPerCornersJob = 16;
+using CornerExtents = std::vector<std::pair<const V3D_SECTLIST*, CornerExtent>>;
+
+// The corners' extents of the nodes of the job given, each at its node's
+// place.
+void find_corner_extents(const std::vector<const V3D_SECTLIST*>& nodes, CornerExtents& by_node, std::size_t job)
+{
+    const std::size_t end = std::min(nodes.size(), (job + 1) * kNodesPerCornersJob);
+    for (std::size_t i = job * kNodesPerCornersJob; i < end; ++i)
+        by_node[i] = {nodes[i], corner_extent(*nodes[i])};
+}
+
+void sort_by_node(CornerExtents& by_node)
+{
+    std::sort(by_node.begin(), by_node.end(),
+              [](const auto& x, const auto& y) { return std::less<>()(x.first, y.first); });
+}
+
+}  // namespace
+
+// The corners' extents a quote page found ahead (see QuoteViewCornersAhead):
+// found in the list's order, sorted by node by the job that finds the last.
+struct QuoteViewCornersAhead::Found {
+    std::vector<const V3D_SECTLIST*> nodes;
+    CornerExtents by_node;
+    std::atomic<std::size_t> left{0};  // the jobs not done
+    bool sorted = false;
+    // The list and its planes they were found of.
+    std::uint64_t builds = 0, changes = 0;
+
+    // Whether every node given is found, of the list and planes as they are.
+    bool holds(const std::vector<const V3D_SECTLIST*>& of) const
+    {
+        if (!sorted || builds != planes_builds() || changes != coverage_changes())
+            return false;
+        return std::all_of(of.begin(), of.end(), [this](const V3D_SECTLIST* node) {
+            return std::binary_search(by_node.begin(), by_node.end(), node, [](const auto& x, const auto& y) {
+                return std::less<>()(node_of(x), node_of(y));
+            });
+        });
+    }
+
+private:
+    static const V3D_SECTLIST* node_of(const CornerExtents::value_type& x) { return x.first; }
+    static const V3D_SECTLIST* node_of(const V3D_SECTLIST* node) { return node; }
+};
+
+namespace {
+
+// The corners found ahead of the page being drawn, while it lives.
+const QuoteViewCornersAhead::Found* g_page_corners = nullptr;
 
 // The corners' extents of the nodes whose layouts are laid ahead, found on
-// the kept helpers before the laying begins: a kept quote view finds its
-// sections' boxes from them. (Read while the nodes are laid, the corners
-// lie beside what the helpers write, and the program's thread waits for
-// nearly every one of them in turn.) Laying leaves the corners as they are.
+// the kept helpers before the laying begins (or ahead of the page, see
+// QuoteViewCornersAhead): a kept quote view finds its sections' boxes from
+// them. (Read while the nodes are laid, the corners lie beside what the
+// helpers write, and the program's thread waits for nearly every one of
+// them in turn.) Laying leaves the corners as they are.
 class CornerExtentsAhead {
 public:
     void find(const std::vector<const V3D_SECTLIST*>& nodes)
     {
+        if (g_page_corners && g_page_corners->holds(nodes)) {
+            used_ = &g_page_corners->by_node;
+            return;
+        }
         by_node_.resize(nodes.size());
-        constexpr std::size_t kNodesPerJob = 16;
-        const std::size_t jobs = (nodes.size() + kNodesPerJob - 1) / kNodesPerJob;
+        const std::size_t jobs = (nodes.size() + kNodesPerCornersJob - 1) / kNodesPerCornersJob;
         run_jobs_on_kept_threads(jobs, static_cast<std::size_t>(std::max(panel_layout_threads(), 1)),
-                                 [&](std::size_t job) {
-                                     const std::size_t end = std::min(nodes.size(), (job + 1) * kNodesPerJob);
-                                     for (std::size_t i = job * kNodesPerJob; i < end; ++i)
-                                         by_node_[i] = {nodes[i], corner_extent(*nodes[i])};
-                                 });
-        std::sort(by_node_.begin(), by_node_.end(),
-                  [](const auto& x, const auto& y) { return std::less<>()(x.first, y.first); });
+                                 [&](std::size_t job) { find_corner_extents(nodes, by_node_, job); });
+        sort_by_node(by_node_);
     }
     const CornerExtent* of(const V3D_SECTLIST* node) const
     {
-        const auto found = std::lower_bound(by_node_.begin(), by_node_.end(), node, [](const auto& x, const auto* n) {
+        const auto found = std::lower_bound(used_->begin(), used_->end(), node, [](const auto& x, const auto* n) {
             return std::less<>()(x.first, n);
         });
-        return found != by_node_.end() && found->first == node ? &found->second : nullptr;
+        return found != used_->end() && found->first == node ? &found->second : nullptr;
     }
+    // Whether they were found ahead of the page.
+    bool of_page() const { return used_ != &by_node_; }
 
 private:
-    std::vector<std::pair<const V3D_SECTLIST*, CornerExtent>> by_node_;
+    CornerExtents by_node_;
+    const CornerExtents* used_ = &by_node_;
 };
 
 }  // namespace
@@ -2331,8 +2388,45 @@ void forget_kept_plan_records()
     forget_quote_plan_picture();
 }
 void forget_quote_plan_picture() { kept_quote_view() = KeptQuoteView{}; }
+
+QuoteViewCornersAhead::QuoteViewCornersAhead() : found_(std::make_unique<Found>())
+{
+    // (None where the layouts are laid on one thread: none is laid ahead.)
+    if (panel_layout_threads() >= 2)
+        for (const V3D_SECTLIST& node : coverage_list_read())
+            if (node.results.empty())
+                found_->nodes.push_back(&node);
+    found_->by_node.resize(found_->nodes.size());
+    found_->left = jobs();
+    found_->builds = planes_builds();
+    found_->changes = coverage_changes();
+    if (!g_page_corners)
+        g_page_corners = found_.get();
+}
+
+QuoteViewCornersAhead::~QuoteViewCornersAhead()
+{
+    if (g_page_corners == found_.get())
+        g_page_corners = nullptr;
+}
+
+std::size_t QuoteViewCornersAhead::jobs() const
+{
+    return (found_->nodes.size() + kNodesPerCornersJob - 1) / kNodesPerCornersJob;
+}
+
+void QuoteViewCornersAhead::work(std::size_t job)
+{
+    Found& f = *found_;
+    find_corner_extents(f.nodes, f.by_node, job);
+    if (f.left.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        sort_by_node(f.by_node);
+        f.sorted = true;
+    }
+}
 std::size_t quote_plan_sections_drawn() { return g_quote_sections_drawn; }
 std::size_t quote_plan_extents_ahead() { return g_quote_extents_ahead; }
+std::size_t quote_plan_extents_of_page() { return g_quote_extents_of_page; }
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }
@@ -2648,6 +2742,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
         now.reserve(kept.sections.size());
         const bool same_context = kept.layer && kept.context == context;
         g_quote_extents_ahead = 0;
+        g_quote_extents_of_page = 0;
         for_sections([&](const SECT_REC& rec) {
             if (!sound || !shown(rec))
                 return;
@@ -2673,6 +2768,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
                 else if (const CornerExtent* e = extents_ahead.of(v.node)) {
                     sound = quote_view_box(*v.node, *e, map, room, v.box);
                     ++g_quote_extents_ahead;
+                    g_quote_extents_of_page += extents_ahead.of_page();
                 } else {
                     sound = quote_view_box(*v.node, corner_extent(*v.node), map, room, v.box);
                 }

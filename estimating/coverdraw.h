@@ -42,6 +42,30 @@ std::size_t quote_plan_sections_drawn();
 // How many of the sections' boxes the last such view found from their
 // corners read ahead, before their layouts were laid ahead.
 std::size_t quote_plan_extents_ahead();
+// How many of those were found ahead of its page (QuoteViewCornersAhead).
+std::size_t quote_plan_extents_of_page();
+// The corners' extents of the nodes a quote page's count lays (those of the
+// list without results), worked out ahead of the page's 2D view in jobs the
+// page runs on its threads (among the count's): while one lives, a kept
+// 2D view that lays its nodes' layouts ahead takes their extents from it,
+// rather than read them on the helpers before the laying, when it holds
+// every node laid and the list and its planes are still the ones it was
+// made of (the count reads the corners only).
+class QuoteViewCornersAhead {
+public:
+    QuoteViewCornersAhead();
+    ~QuoteViewCornersAhead();
+    QuoteViewCornersAhead(const QuoteViewCornersAhead&) = delete;
+    QuoteViewCornersAhead& operator=(const QuoteViewCornersAhead&) = delete;
+    // How many jobs there are, each run once, on any thread.
+    std::size_t jobs() const;
+    void work(std::size_t job);
+
+    struct Found;
+
+private:
+    std::unique_ptr<Found> found_;
+};
 // How many sections the last full drawing on the screen took from those kept.
 std::size_t kept_plan_sections_given();
 // How many sections' coverage nodes the last full drawing on the screen

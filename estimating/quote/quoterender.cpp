@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1010,6 +1011,9 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     View3dAhead view3d_ahead;
     // The page's last items drawn while the count runs (see below).
     std::size_t drawn_first = 0;
+    // The corners of the 2D view's nodes found while the count runs (see
+    // below), for the page's drawing.
+    std::optional<QuoteViewCornersAhead> corners;
     if (project_open()) {
         // The 2D view keeps its pixels on the screen: the room their taking
         // needs is made ready meanwhile, off the program's thread (on a page
@@ -1079,6 +1083,12 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
             // the page's DC nor the plan's window and device.
             const bool to_draw = view3d_ahead.w != 0;
             std::atomic<bool> made_ready{!to_draw};
+            // On the screen the 2D view's corners are found among the
+            // count's jobs, ahead of the jobs for the parts' boxes: the
+            // count reads them only.
+            if (needs.view2d && on_screen)
+                corners.emplace();
+            const std::size_t corner_jobs = corners ? corners->jobs() : 0;
             calculate_quantities(
                 [&] {
                     if (to_draw) {
@@ -1108,9 +1118,14 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                     if (window_beside_count)
                         plan_window();
                 },
-                to_draw ? KeptScenePicture::most_box_jobs() : 0, [&picture, &made_ready](std::size_t job) {
+                corner_jobs + (to_draw ? KeptScenePicture::most_box_jobs() : 0),
+                [&picture, &made_ready, &corners, corner_jobs](std::size_t job) {
+                    if (job < corner_jobs) {
+                        corners->work(job);
+                        return;
+                    }
                     made_ready.wait(false, std::memory_order_acquire);
-                    picture.work_out_boxes(job);
+                    picture.work_out_boxes(job - corner_jobs);
                 });
             picture.keep();
             if (window_beside_count && !saved_view)

@@ -1360,9 +1360,14 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
 // drawn with the multi object drawn last, after the count and the 2D view
 // (the items lie apart), on one thread and on eight; without the multi
 // object (nor the count) the page is the same but for the rows of the
-// multi object (its outline, its lines of text and its handles).
+// multi object (its outline, its lines of text and its handles). On eight
+// threads the 2D view takes its sections' corners from those found among
+// the count's jobs (without the count, they are read before its layouts
+// are laid; on one thread, with each section's drawing), and the page is
+// the one of one thread.
 TEST_F(RebuildChangedTest, AQuotePagesItemsDrawnWhileItsCountRunsDrawThePageDrawnAfterIt)
 {
+    std::vector<COLORREF> one_thread[2];
     const QUOTE_PAGE_METRICS kept = quote_page_metrics();
     quote_canvas_metrics();
     RECT multi = quote_item_rect(quote_canvas_multi(), true);
@@ -1389,9 +1394,19 @@ TEST_F(RebuildChangedTest, AQuotePagesItemsDrawnWhileItsCountRunsDrawThePageDraw
                 return quote_page_pixels(view);
             };
             const std::vector<COLORREF> first = page(false);
+            EXPECT_EQ(quote_plan_extents_of_page() > 8, threads > 1);
+            EXPECT_EQ(quote_plan_extents_of_page(), quote_plan_extents_ahead());
+            // (Drawn again from the pixels the first kept.)
+            EXPECT_TRUE(first == quote_page_pixels(view));
             EXPECT_TRUE(first == page(true));
+            std::vector<COLORREF>& of_one = one_thread[&c - cases];
+            if (threads == 1)
+                of_one = first;
+            EXPECT_TRUE(first == of_one);
             EXPECT_TRUE(quote_page_from_nothing(threads));
             const std::vector<COLORREF> without = quote_page_pixels();
+            EXPECT_EQ(quote_plan_extents_of_page(), 0u);
+            EXPECT_EQ(quote_plan_extents_ahead() > 8, threads > 1);
             std::size_t apart = 0, outside = 0;
             for (int y = 0; y < kQuoteCanvasHeight; ++y)
                 for (int x = 0; x < kQuoteCanvasWidth; ++x) {
