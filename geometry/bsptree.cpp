@@ -437,10 +437,13 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
 // The entries of the nodes of the parts not indexed, sorted (no two are
 // equal: each node has its own order). Many are gone through and sorted
 // in runs of whole parts on several threads, each run in room of its own
-// within entries, then the runs merged pair by pair.
+// within entries, then the runs merged pair by pair: the same entries in
+// the same order as one sort of them all. A few hundred nodes a run are
+// worth waking a helper for: the tens of thousands of a project just
+// opened are gone through on every thread there is.
 void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed)
 {
-    constexpr std::size_t kEntriesPerRun = 4096;
+    constexpr std::size_t kEntriesPerRun = 512;
     std::size_t to_add = 0;
     for (std::size_t i = 0; i < tree.parts.size(); ++i)
         to_add += indexed[i] ? 0 : tree.parts[i].count;
