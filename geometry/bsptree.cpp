@@ -436,9 +436,9 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
 
 // The entries of the nodes of the parts not indexed, sorted (no two are
 // equal: each node has its own order). Many are gone through and sorted
-// in runs of whole parts on several threads, each run in room of its own
-// within entries, then the runs merged pair by pair: the same entries in
-// the same order as one sort of them all. A few hundred nodes a run are
+// in runs of whole parts on several threads, each run in room of its own,
+// then the runs merged on as many: the same entries in the same order as
+// one sort of them all. A few hundred nodes a run are
 // worth waking a helper for: the tens of thousands of a project just
 // opened are gone through on every thread there is.
 void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed)
@@ -466,7 +466,7 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
     // The runs: parts side by side, about as many nodes in each.
     struct Run {
         std::size_t first_part = 0, end_part = 0;
-        std::vector<CopyEntry> entries, room;  // (the room of each kept from one index to the next)
+        std::vector<CopyEntry> entries;  // (its room kept from one index to the next)
     };
     static std::vector<Run> runs;
     runs.resize(threads);
@@ -488,22 +488,54 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
                 add_part(run.entries, i);
         std::sort(run.entries.begin(), run.entries.end(), entry_before);
     });
-    // Merged pair by pair into room of their own, till one run is left.
-    for (std::size_t width = 1; width < threads; width *= 2) {
-        const std::size_t pairs = (threads + 2 * width - 1) / (2 * width);
-        run_jobs_on_kept_threads(pairs, std::min(pairs, threads), [&](std::size_t pair) {
-            const std::size_t a = pair * 2 * width, b = a + width;
-            if (b >= threads)
-                return;
-            std::vector<CopyEntry>& both = runs[a].room;
-            both.clear();
-            both.reserve(runs[a].entries.size() + runs[b].entries.size());
-            std::merge(runs[a].entries.begin(), runs[a].entries.end(), runs[b].entries.begin(),
-                       runs[b].entries.end(), std::back_inserter(both), entry_before);
-            runs[a].entries.swap(both);
-        });
+    // Merged in one round: the keys cut into a slice a thread, at keys
+    // sampled evenly from every run (about as many entries fall in each),
+    // and each slice's entries of every run merged straight into their
+    // places. Within each run the slices follow each other, and an entry's
+    // place is the count of the entries of every run before its slice's
+    // plus those before it in its slice.
+    static std::vector<CopyEntry> samples;
+    samples.clear();
+    std::size_t total = 0;
+    for (const Run& run : runs) {
+        total += run.entries.size();
+        for (std::size_t s = 1; s < threads && !run.entries.empty(); ++s)
+            samples.push_back(run.entries[run.entries.size() * s / threads]);
     }
-    entries.swap(runs[0].entries);
+    std::sort(samples.begin(), samples.end(), entry_before);
+    // The first entry of slice j in run r at from[j * threads + r].
+    static std::vector<std::size_t> from;
+    from.assign((threads + 1) * threads, 0);
+    for (std::size_t r = 0; r < threads; ++r)
+        from[threads * threads + r] = runs[r].entries.size();
+    for (std::size_t j = 1; j < threads && !samples.empty(); ++j) {
+        const CopyEntry& cut = samples[j * samples.size() / threads];
+        for (std::size_t r = 0; r < threads; ++r) {
+            const std::vector<CopyEntry>& e = runs[r].entries;
+            from[j * threads + r] =
+                static_cast<std::size_t>(std::lower_bound(e.begin(), e.end(), cut, entry_before) - e.begin());
+        }
+    }
+    entries.resize(total);
+    run_jobs_on_kept_threads(threads, threads, [&](std::size_t j) {
+        std::size_t at = 0;
+        std::vector<std::size_t> head(threads), stop(threads);
+        for (std::size_t r = 0; r < threads; ++r) {
+            head[r] = from[j * threads + r];
+            stop[r] = from[(j + 1) * threads + r];
+            at += head[r];
+        }
+        for (;;) {
+            std::size_t least = threads;
+            for (std::size_t r = 0; r < threads; ++r)
+                if (head[r] < stop[r] &&
+                    (least == threads || entry_before(runs[r].entries[head[r]], runs[least].entries[head[least]])))
+                    least = r;
+            if (least == threads)
+                break;
+            entries[at++] = runs[least].entries[head[least]++];
+        }
+    });
 }
 
 // Makes the index of the tree again. In a scene of parts, the entries of
