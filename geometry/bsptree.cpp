@@ -449,11 +449,12 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
         to_add += indexed[i] ? 0 : tree.parts[i].count;
     const std::size_t threads =
         std::min(static_cast<std::size_t>(std::max(roof_build_threads(), 1)), to_add / kEntriesPerRun);
+    // (From the part's list of its copies: its nodes, which the threads
+    // that built them left in their own heaps, are not gone through.)
     auto add_part = [&tree](std::vector<CopyEntry>& into, std::size_t i) {
         const BSP_PART& part = tree.parts[i];
-        auto node = part.first;
-        for (std::size_t k = 0; k < part.count; ++k, ++node)
-            add_copy(into, **node, (static_cast<std::uint64_t>(i) << 32) | k, i, part.serial);
+        for (const BSP_PART::Copy& c : part.copies)
+            into.push_back(CopyEntry{c.source, (static_cast<std::uint64_t>(i) << 32) | c.at, c.plane, i, part.serial});
     };
     if (threads < 2) {
         entries.reserve(to_add);
@@ -1084,19 +1085,24 @@ bool key_is(const std::vector<BSP_PART_KEY>& key, const std::vector<BSP_PART_INP
 struct PartBuild {
     BspNodeList nodes;
     V3D_BSPNODE* root = nullptr;
+    std::vector<BSP_PART::Copy> copies;
     std::vector<std::function<void()>> messages;
 };
 
 // Builds the tree of a part's clones, clears their edge tags and marks
-// their shared edges; touches nothing but the clones.
+// their shared edges, and lists its copies; touches nothing but the clones.
 void build_part(PartBuild& out, ScenePlanes clones)
 {
     out.root = build_into(out.nodes, nullptr, stack_of(std::move(clones)));
+    std::uint32_t at = 0;
     for (auto& node : out.nodes) {
         node->plane->normal.w = 1.0;
         if (node->plane->polygon)
             for (V3D_POINT& v : node->plane->polygon->vertices)
                 v.w = 0.0;
+        if (node->plane->group_prev)
+            out.copies.push_back(BSP_PART::Copy{node->plane->group_prev, at, node->plane.get()});
+        ++at;
     }
     mark_shared_edges_of(out.nodes.begin(), out.nodes.size());
 }
@@ -1274,6 +1280,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             part.serial = o.serial;
             part.changes = o.changes;
             part.count = o.count;
+            part.copies = std::move(o.copies);
             if (in_order)
                 part.first = part.count > 0 ? o.first : tree.nodes.end();
             else
@@ -1287,6 +1294,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             for (const auto& show : made.messages)
                 show();
             part.root = made.root;
+            part.copies = std::move(made.copies);
             nodes = std::move(made.nodes);
             for (std::size_t k = 0; k < nodes.size(); ++k)
                 view3d_busy_step();
