@@ -440,8 +440,11 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
 // then the runs merged on as many: the same entries in the same order as
 // one sort of them all. A few hundred nodes a run are
 // worth waking a helper for: the tens of thousands of a project just
-// opened are gone through on every thread there is.
-void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed)
+// opened are gone through on every thread there is. Given an index
+// (none of whose entries are kept), the runs merged go straight into it
+// (made their size), entries left empty: returns whether they did.
+bool add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed,
+                      CopyIndex* straight)
 {
     constexpr std::size_t kEntriesPerRun = 512;
     std::size_t to_add = 0;
@@ -462,7 +465,7 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
             if (!indexed[i])
                 add_part(entries, i);
         std::sort(entries.begin(), entries.end(), entry_before);
-        return;
+        return false;
     }
     // The runs: parts side by side, about as many nodes in each.
     struct Run {
@@ -517,7 +520,24 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
                 static_cast<std::size_t>(std::lower_bound(e.begin(), e.end(), cut, entry_before) - e.begin());
         }
     }
-    entries.resize(total);
+    if (straight) {
+        straight->sources.resize(total);
+        straight->copies.resize(total);
+        straight->parts.resize(total);
+        straight->serials.resize(total);
+    } else {
+        entries.resize(total);
+    }
+    auto put = [&entries, straight](std::size_t at, const CopyEntry& e) {
+        if (!straight) {
+            entries[at] = e;
+            return;
+        }
+        straight->sources[at] = {e.source, e.order};
+        straight->copies[at] = e.copy;
+        straight->parts[at] = e.part;
+        straight->serials[at] = e.serial;
+    };
     run_jobs_on_kept_threads(threads, threads, [&](std::size_t j) {
         std::size_t at = 0;
         std::vector<std::size_t> head(threads), stop(threads);
@@ -534,9 +554,10 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
                     least = r;
             if (least == threads)
                 break;
-            entries[at++] = runs[least].entries[head[least]++];
+            put(at++, runs[least].entries[head[least]++]);
         }
     });
+    return straight != nullptr;
 }
 
 // Makes the index of the tree again. In a scene of parts, the entries of
@@ -598,8 +619,14 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
                                 (index.sources[w - 1].first == index.sources[w].first &&
                                  index.sources[w - 1].second < index.sources[w].second));
     }
-    // The nodes of the parts not indexed, sorted.
-    add_parts_sorted(added, tree, indexed);
+    // The nodes of the parts not indexed, sorted: straight into the index
+    // when none of its entries are kept.
+    if (add_parts_sorted(added, tree, indexed, kept_count == 0 ? &index : nullptr)) {
+        index.part_serials.clear();
+        for (const BSP_PART& part : tree.parts)
+            index.part_serials.push_back(part.serial);
+        return;
+    }
     if (in_order) {
         // The new entries merged in from the back, in place.
         const std::size_t total = kept_count + added.size();
