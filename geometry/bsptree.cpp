@@ -436,21 +436,28 @@ void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
 
 // The entries of the nodes of the parts not indexed, sorted (no two are
 // equal: each node has its own order). Many are gone through and sorted
-// in runs of whole parts on several threads, each run in room of its own
-// within entries, then the runs merged pair by pair.
-void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed)
+// in runs of whole parts on several threads, each run in room of its own,
+// then the runs merged on as many: the same entries in the same order as
+// one sort of them all. A few hundred nodes a run are
+// worth waking a helper for: the tens of thousands of a project just
+// opened are gone through on every thread there is. Given an index
+// (none of whose entries are kept), the runs merged go straight into it
+// (made their size), entries left empty: returns whether they did.
+bool add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, const std::vector<char>& indexed,
+                      CopyIndex* straight)
 {
-    constexpr std::size_t kEntriesPerRun = 4096;
+    constexpr std::size_t kEntriesPerRun = 512;
     std::size_t to_add = 0;
     for (std::size_t i = 0; i < tree.parts.size(); ++i)
         to_add += indexed[i] ? 0 : tree.parts[i].count;
     const std::size_t threads =
         std::min(static_cast<std::size_t>(std::max(roof_build_threads(), 1)), to_add / kEntriesPerRun);
+    // (From the part's list of its copies: its nodes, which the threads
+    // that built them left in their own heaps, are not gone through.)
     auto add_part = [&tree](std::vector<CopyEntry>& into, std::size_t i) {
         const BSP_PART& part = tree.parts[i];
-        auto node = part.first;
-        for (std::size_t k = 0; k < part.count; ++k, ++node)
-            add_copy(into, **node, (static_cast<std::uint64_t>(i) << 32) | k, i, part.serial);
+        for (const BSP_PART::Copy& c : part.copies)
+            into.push_back(CopyEntry{c.source, (static_cast<std::uint64_t>(i) << 32) | c.at, c.plane, i, part.serial});
     };
     if (threads < 2) {
         entries.reserve(to_add);
@@ -458,12 +465,12 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
             if (!indexed[i])
                 add_part(entries, i);
         std::sort(entries.begin(), entries.end(), entry_before);
-        return;
+        return false;
     }
     // The runs: parts side by side, about as many nodes in each.
     struct Run {
         std::size_t first_part = 0, end_part = 0;
-        std::vector<CopyEntry> entries, room;  // (the room of each kept from one index to the next)
+        std::vector<CopyEntry> entries;  // (its room kept from one index to the next)
     };
     static std::vector<Run> runs;
     runs.resize(threads);
@@ -485,22 +492,72 @@ void add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
                 add_part(run.entries, i);
         std::sort(run.entries.begin(), run.entries.end(), entry_before);
     });
-    // Merged pair by pair into room of their own, till one run is left.
-    for (std::size_t width = 1; width < threads; width *= 2) {
-        const std::size_t pairs = (threads + 2 * width - 1) / (2 * width);
-        run_jobs_on_kept_threads(pairs, std::min(pairs, threads), [&](std::size_t pair) {
-            const std::size_t a = pair * 2 * width, b = a + width;
-            if (b >= threads)
-                return;
-            std::vector<CopyEntry>& both = runs[a].room;
-            both.clear();
-            both.reserve(runs[a].entries.size() + runs[b].entries.size());
-            std::merge(runs[a].entries.begin(), runs[a].entries.end(), runs[b].entries.begin(),
-                       runs[b].entries.end(), std::back_inserter(both), entry_before);
-            runs[a].entries.swap(both);
-        });
+    // Merged in one round: the keys cut into a slice a thread, at keys
+    // sampled evenly from every run (about as many entries fall in each),
+    // and each slice's entries of every run merged straight into their
+    // places. Within each run the slices follow each other, and an entry's
+    // place is the count of the entries of every run before its slice's
+    // plus those before it in its slice.
+    static std::vector<CopyEntry> samples;
+    samples.clear();
+    std::size_t total = 0;
+    for (const Run& run : runs) {
+        total += run.entries.size();
+        for (std::size_t s = 1; s < threads && !run.entries.empty(); ++s)
+            samples.push_back(run.entries[run.entries.size() * s / threads]);
     }
-    entries.swap(runs[0].entries);
+    std::sort(samples.begin(), samples.end(), entry_before);
+    // The first entry of slice j in run r at from[j * threads + r].
+    static std::vector<std::size_t> from;
+    from.assign((threads + 1) * threads, 0);
+    for (std::size_t r = 0; r < threads; ++r)
+        from[threads * threads + r] = runs[r].entries.size();
+    for (std::size_t j = 1; j < threads && !samples.empty(); ++j) {
+        const CopyEntry& cut = samples[j * samples.size() / threads];
+        for (std::size_t r = 0; r < threads; ++r) {
+            const std::vector<CopyEntry>& e = runs[r].entries;
+            from[j * threads + r] =
+                static_cast<std::size_t>(std::lower_bound(e.begin(), e.end(), cut, entry_before) - e.begin());
+        }
+    }
+    if (straight) {
+        straight->sources.resize(total);
+        straight->copies.resize(total);
+        straight->parts.resize(total);
+        straight->serials.resize(total);
+    } else {
+        entries.resize(total);
+    }
+    auto put = [&entries, straight](std::size_t at, const CopyEntry& e) {
+        if (!straight) {
+            entries[at] = e;
+            return;
+        }
+        straight->sources[at] = {e.source, e.order};
+        straight->copies[at] = e.copy;
+        straight->parts[at] = e.part;
+        straight->serials[at] = e.serial;
+    };
+    run_jobs_on_kept_threads(threads, threads, [&](std::size_t j) {
+        std::size_t at = 0;
+        std::vector<std::size_t> head(threads), stop(threads);
+        for (std::size_t r = 0; r < threads; ++r) {
+            head[r] = from[j * threads + r];
+            stop[r] = from[(j + 1) * threads + r];
+            at += head[r];
+        }
+        for (;;) {
+            std::size_t least = threads;
+            for (std::size_t r = 0; r < threads; ++r)
+                if (head[r] < stop[r] &&
+                    (least == threads || entry_before(runs[r].entries[head[r]], runs[least].entries[head[least]])))
+                    least = r;
+            if (least == threads)
+                break;
+            put(at++, runs[least].entries[head[least]++]);
+        }
+    });
+    return straight != nullptr;
 }
 
 // Makes the index of the tree again. In a scene of parts, the entries of
@@ -562,8 +619,14 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
                                 (index.sources[w - 1].first == index.sources[w].first &&
                                  index.sources[w - 1].second < index.sources[w].second));
     }
-    // The nodes of the parts not indexed, sorted.
-    add_parts_sorted(added, tree, indexed);
+    // The nodes of the parts not indexed, sorted: straight into the index
+    // when none of its entries are kept.
+    if (add_parts_sorted(added, tree, indexed, kept_count == 0 ? &index : nullptr)) {
+        index.part_serials.clear();
+        for (const BSP_PART& part : tree.parts)
+            index.part_serials.push_back(part.serial);
+        return;
+    }
     if (in_order) {
         // The new entries merged in from the back, in place.
         const std::size_t total = kept_count + added.size();
@@ -1049,19 +1112,24 @@ bool key_is(const std::vector<BSP_PART_KEY>& key, const std::vector<BSP_PART_INP
 struct PartBuild {
     BspNodeList nodes;
     V3D_BSPNODE* root = nullptr;
+    std::vector<BSP_PART::Copy> copies;
     std::vector<std::function<void()>> messages;
 };
 
 // Builds the tree of a part's clones, clears their edge tags and marks
-// their shared edges; touches nothing but the clones.
+// their shared edges, and lists its copies; touches nothing but the clones.
 void build_part(PartBuild& out, ScenePlanes clones)
 {
     out.root = build_into(out.nodes, nullptr, stack_of(std::move(clones)));
+    std::uint32_t at = 0;
     for (auto& node : out.nodes) {
         node->plane->normal.w = 1.0;
         if (node->plane->polygon)
             for (V3D_POINT& v : node->plane->polygon->vertices)
                 v.w = 0.0;
+        if (node->plane->group_prev)
+            out.copies.push_back(BSP_PART::Copy{node->plane->group_prev, at, node->plane.get()});
+        ++at;
     }
     mark_shared_edges_of(out.nodes.begin(), out.nodes.size());
 }
@@ -1239,6 +1307,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             part.serial = o.serial;
             part.changes = o.changes;
             part.count = o.count;
+            part.copies = std::move(o.copies);
             if (in_order)
                 part.first = part.count > 0 ? o.first : tree.nodes.end();
             else
@@ -1252,6 +1321,7 @@ std::size_t set_bsp_scene_parts(std::vector<BSP_PART_INPUT> parts, std::vector<b
             for (const auto& show : made.messages)
                 show();
             part.root = made.root;
+            part.copies = std::move(made.copies);
             nodes = std::move(made.nodes);
             for (std::size_t k = 0; k < nodes.size(); ++k)
                 view3d_busy_step();

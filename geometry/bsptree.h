@@ -64,6 +64,13 @@ private:
 // stays with it while it is kept; changes counts the times its planes were
 // handed out to be changed since it was built (bsp_copies_of).
 struct BSP_PART {
+    // A plane of the part copied from a section plane: the source (its
+    // group_prev), its place in the part's run of nodes and the plane.
+    struct Copy {
+        const V3D_POLYLIST* source;
+        std::uint32_t at;
+        V3D_POLYLIST* plane;
+    };
     std::vector<BSP_PART_KEY> key;
     std::uint64_t fingerprint = 0;
     std::uint64_t serial = 0;
@@ -72,6 +79,9 @@ struct BSP_PART {
     V3D_BSPNODE* root = nullptr;
     BspNodeList::iterator first;
     std::size_t count = 0;
+    // Its copies in the order of its nodes, listed as it is built (where
+    // its nodes are at hand) for the index of copies (bsp_copies_of).
+    std::vector<Copy> copies;
 };
 
 // The tree: its root and every node with a plane (newest first, or part by

@@ -803,55 +803,94 @@ TEST(BspTree, KeptPartsInAnyOrderMakeTheTreeBuiltFromNothing)
 // The index of a scene of many parts, gone through and sorted on several
 // threads, finds every source's copies as the tree holds them (in the
 // order of its parts and of their nodes), whether made whole or in part
-// (half the parts kept from the scene before), as one thread's does.
+// (half the parts kept from the scene before), as one thread's does: the
+// copies handed out, by their places in the tree, are the same on 1, 4 and
+// 8 threads, for a scene of many nodes a run and for one of a few runs.
 TEST(BspTree, TheIndexOfManyPartsMadeOnSeveralThreadsFindsTheCopiesInTheTree)
 {
-    constexpr int kSide = 80;  // squares a side: 3 nodes each
-    std::vector<std::array<V3D_POLYLIST, 2>> sources(kSide * kSide);
-    V3D_POLYLIST shared;
-    auto inputs = [&](std::uint64_t version) {
-        std::vector<BSP_PART_INPUT> parts;
-        for (int i = 0; i < kSide * kSide; ++i) {
-            const double x = 2.0 * (i % kSide), y = 2.0 * (i / kSide);
-            BSP_PART_INPUT in;
-            in.key = {static_cast<std::uint64_t>(i), i % 2 == 0 ? 0 : version};
-            in.lo[0] = x, in.lo[1] = y, in.lo[2] = 0;
-            in.hi[0] = x + 1, in.hi[1] = y + 1, in.hi[2] = 1;
-            std::array<V3D_POLYLIST, 2>& from = sources[static_cast<std::size_t>(i)];
-            in.planes = [x, y, i, &from, &shared](ScenePlanes& scene) {
-                for (const double lift : {0.0, 1.0}) {
-                    auto p = std::make_unique<V3D_POLYLIST>();
-                    p->group_prev = i % 3 == 0 && lift > 0 ? &shared : &from[lift > 0 ? 1 : 0];
-                    p->polygon = std::make_unique<V3D_POLYGON>();
-                    p->polygon->vertices = {
-                        {x, y, lift}, {x, y + 1, 1 - lift}, {x + 1, y + 1, 1 - lift}, {x + 1, y, lift}};
-                    polygon_normal(p->polygon.get(), p->normal);
-                    scene.push_front(std::move(p));
-                }
-            };
-            parts.push_back(std::move(in));
-        }
-        return parts;
+    struct Case {
+        int side;  // squares a side: 3 nodes each
+        int more_than;  // nodes
     };
-    auto copies_are_those_in_the_tree = [&] {
-        std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree = copies_in_the_tree();
-        if (in_tree.size() != 2 * sources.size() + 1 - (sources.size() + 2) / 3)
-            return false;
-        for (const auto& [source, copies] : in_tree) {
-            const auto found = bsp_copies_of(*source);
-            if (std::vector<V3D_POLYLIST*>(found.begin(), found.end()) != copies)
+    for (const Case c : {Case{80, 4 * 4096}, Case{24, 2 * 512}}) {
+        const int squares = c.side * c.side;
+        std::vector<std::array<V3D_POLYLIST, 2>> sources(static_cast<std::size_t>(squares));
+        V3D_POLYLIST shared;
+        auto inputs = [&](std::uint64_t version) {
+            std::vector<BSP_PART_INPUT> parts;
+            for (int i = 0; i < squares; ++i) {
+                const double x = 2.0 * (i % c.side), y = 2.0 * (i / c.side);
+                BSP_PART_INPUT in;
+                in.key = {static_cast<std::uint64_t>(i), i % 2 == 0 ? 0 : version};
+                in.lo[0] = x, in.lo[1] = y, in.lo[2] = 0;
+                in.hi[0] = x + 1, in.hi[1] = y + 1, in.hi[2] = 1;
+                std::array<V3D_POLYLIST, 2>& from = sources[static_cast<std::size_t>(i)];
+                in.planes = [x, y, i, &from, &shared](ScenePlanes& scene) {
+                    for (const double lift : {0.0, 1.0}) {
+                        auto p = std::make_unique<V3D_POLYLIST>();
+                        p->group_prev = i % 3 == 0 && lift > 0 ? &shared : &from[lift > 0 ? 1 : 0];
+                        p->polygon = std::make_unique<V3D_POLYGON>();
+                        p->polygon->vertices = {
+                            {x, y, lift}, {x, y + 1, 1 - lift}, {x + 1, y + 1, 1 - lift}, {x + 1, y, lift}};
+                        polygon_normal(p->polygon.get(), p->normal);
+                        scene.push_front(std::move(p));
+                    }
+                };
+                parts.push_back(std::move(in));
+            }
+            return parts;
+        };
+        auto copies_are_those_in_the_tree = [&] {
+            std::map<const V3D_POLYLIST*, std::vector<V3D_POLYLIST*>> in_tree = copies_in_the_tree();
+            if (in_tree.size() != 2 * sources.size() + 1 - (sources.size() + 2) / 3)
                 return false;
+            for (const auto& [source, copies] : in_tree) {
+                const auto found = bsp_copies_of(*source);
+                if (std::vector<V3D_POLYLIST*>(found.begin(), found.end()) != copies)
+                    return false;
+            }
+            return true;
+        };
+        // The copies handed out for every source, each by its part's place
+        // and its own place in the part.
+        auto copies_handed_out = [&] {
+            std::map<const V3D_POLYLIST*, std::pair<std::size_t, std::size_t>> place;
+            const BSP_TREE& tree = bsp_tree();
+            for (std::size_t i = 0; i < tree.parts.size(); ++i) {
+                auto node = tree.parts[i].first;
+                for (std::size_t k = 0; k < tree.parts[i].count; ++k, ++node)
+                    place[(*node)->plane.get()] = {i, k};
+            }
+            std::vector<std::vector<std::pair<std::size_t, std::size_t>>> out;
+            auto add = [&](const V3D_POLYLIST& source) {
+                out.emplace_back();
+                for (V3D_POLYLIST* copy : bsp_copies_of(source))
+                    out.back().push_back(place.at(copy));
+            };
+            add(shared);
+            for (const auto& two : sources)
+                for (const V3D_POLYLIST& source : two)
+                    add(source);
+            return out;
+        };
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> whole_alone, in_part_alone;
+        for (const int threads : {1, 4, 8}) {
+            set_roof_build_threads(threads);
+            free_bsp_tree();
+            set_bsp_scene_parts(inputs(1));
+            EXPECT_GT(bsp_plane_count(), c.more_than) << c.side;
+            EXPECT_TRUE(copies_are_those_in_the_tree()) << c.side << " a side, " << threads << " threads, whole";
+            const auto whole = copies_handed_out();
+            set_bsp_scene_parts(inputs(2));
+            EXPECT_TRUE(copies_are_those_in_the_tree()) << c.side << " a side, " << threads << " threads, in part";
+            const auto in_part = copies_handed_out();
+            if (threads == 1) {
+                whole_alone = whole;
+                in_part_alone = in_part;
+            }
+            EXPECT_EQ(whole, whole_alone) << c.side << " a side, " << threads << " threads";
+            EXPECT_EQ(in_part, in_part_alone) << c.side << " a side, " << threads << " threads";
         }
-        return true;
-    };
-    for (const int threads : {1, 4}) {
-        set_roof_build_threads(threads);
-        free_bsp_tree();
-        set_bsp_scene_parts(inputs(1));
-        EXPECT_GT(bsp_plane_count(), 4 * 4096);
-        EXPECT_TRUE(copies_are_those_in_the_tree()) << threads << " threads, whole";
-        set_bsp_scene_parts(inputs(2));
-        EXPECT_TRUE(copies_are_those_in_the_tree()) << threads << " threads, in part";
     }
     set_roof_build_threads(0);
     free_bsp_tree();
