@@ -2427,6 +2427,13 @@ void QuoteViewCornersAhead::work(std::size_t job)
 std::size_t quote_plan_sections_drawn() { return g_quote_sections_drawn; }
 std::size_t quote_plan_extents_ahead() { return g_quote_extents_ahead; }
 std::size_t quote_plan_extents_of_page() { return g_quote_extents_of_page; }
+std::vector<RECT> quote_plan_section_boxes()
+{
+    std::vector<RECT> boxes;
+    for (const QuoteViewSection& v : kept_quote_view().sections)
+        boxes.push_back(v.box);
+    return boxes;
+}
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }

@@ -44,6 +44,9 @@ std::size_t quote_plan_sections_drawn();
 std::size_t quote_plan_extents_ahead();
 // How many of those were found ahead of its page (QuoteViewCornersAhead).
 std::size_t quote_plan_extents_of_page();
+// The boxes of the sections the kept view holds, in drawing order (none
+// while it keeps no pixels).
+std::vector<RECT> quote_plan_section_boxes();
 // The corners' extents of the nodes a quote page's count lays (those of the
 // list without results), worked out ahead of the page's 2D view in jobs the
 // page runs on its threads (among the count's): while one lives, a kept

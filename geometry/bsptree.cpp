@@ -416,6 +416,23 @@ void add_copy(std::vector<CopyEntry>& entries, const V3D_BSPNODE& node, std::uin
         entries.push_back(CopyEntry{node.plane->group_prev, order, node.plane.get(), part, serial});
 }
 
+// Entry `at` of the index (its arrays made that size) made e.
+void put_entry(CopyIndex& index, std::size_t at, const CopyEntry& e)
+{
+    index.sources[at] = {e.source, e.order};
+    index.copies[at] = e.copy;
+    index.parts[at] = e.part;
+    index.serials[at] = e.serial;
+}
+
+// The serials of the tree's parts, in their order, noted in the index.
+void note_part_serials(CopyIndex& index, const BSP_TREE& tree)
+{
+    index.part_serials.clear();
+    for (const BSP_PART& part : tree.parts)
+        index.part_serials.push_back(part.serial);
+}
+
 void set_entries(CopyIndex& index, const std::vector<CopyEntry>& entries)
 {
     index.sources.clear();
@@ -533,10 +550,7 @@ bool add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
             entries[at] = e;
             return;
         }
-        straight->sources[at] = {e.source, e.order};
-        straight->copies[at] = e.copy;
-        straight->parts[at] = e.part;
-        straight->serials[at] = e.serial;
+        put_entry(*straight, at, e);
     };
     run_jobs_on_kept_threads(threads, threads, [&](std::size_t j) {
         std::size_t at = 0;
@@ -622,9 +636,7 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
     // The nodes of the parts not indexed, sorted: straight into the index
     // when none of its entries are kept.
     if (add_parts_sorted(added, tree, indexed, kept_count == 0 ? &index : nullptr)) {
-        index.part_serials.clear();
-        for (const BSP_PART& part : tree.parts)
-            index.part_serials.push_back(part.serial);
+        note_part_serials(index, tree);
         return;
     }
     if (in_order) {
@@ -649,15 +661,10 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
                 index.serials[to] = index.serials[from];
             } else {
                 --take;
-                index.sources[to] = {a.source, a.order};
-                index.copies[to] = a.copy;
-                index.parts[to] = a.part;
-                index.serials[to] = a.serial;
+                put_entry(index, to, a);
             }
         }
-        index.part_serials.clear();
-        for (const BSP_PART& part : tree.parts)
-            index.part_serials.push_back(part.serial);
+        note_part_serials(index, tree);
         return;
     }
     kept.reserve(kept_count);
@@ -670,9 +677,7 @@ void index_copies(CopyIndex& index, const BSP_TREE& tree)
     std::sort(kept.begin(), kept.end(), entry_before);
     std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), entry_before);
     set_entries(index, merged);
-    index.part_serials.clear();
-    for (const BSP_PART& part : tree.parts)
-        index.part_serials.push_back(part.serial);
+    note_part_serials(index, tree);
 }
 
 }  // namespace

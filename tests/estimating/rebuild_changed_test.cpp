@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cctype>
 #include <cstdio>
@@ -1368,6 +1369,15 @@ TEST_F(RebuildChangedTest, AQuotePagesTwoDViewTakesTheStripsItsCountCutAhead)
 TEST_F(RebuildChangedTest, AQuotePagesItemsDrawnWhileItsCountRunsDrawThePageDrawnAfterIt)
 {
     std::vector<COLORREF> one_thread[2];
+    // The sections' boxes the kept 2D view found, however it found their
+    // corners (ahead of the page, before the laying, or one by one).
+    auto boxes = [] {
+        std::vector<std::array<LONG, 4>> out;
+        for (const RECT& r : quote_plan_section_boxes())
+            out.push_back({r.left, r.top, r.right, r.bottom});
+        return out;
+    };
+    std::vector<std::array<LONG, 4>> one_thread_boxes[2];
     const QUOTE_PAGE_METRICS kept = quote_page_metrics();
     quote_canvas_metrics();
     RECT multi = quote_item_rect(quote_canvas_multi(), true);
@@ -1394,19 +1404,25 @@ TEST_F(RebuildChangedTest, AQuotePagesItemsDrawnWhileItsCountRunsDrawThePageDraw
                 return quote_page_pixels(view);
             };
             const std::vector<COLORREF> first = page(false);
+            const auto first_boxes = boxes();
+            EXPECT_GT(first_boxes.size(), 8u);
             EXPECT_EQ(quote_plan_extents_of_page() > 8, threads > 1);
             EXPECT_EQ(quote_plan_extents_of_page(), quote_plan_extents_ahead());
             // (Drawn again from the pixels the first kept.)
             EXPECT_TRUE(first == quote_page_pixels(view));
             EXPECT_TRUE(first == page(true));
             std::vector<COLORREF>& of_one = one_thread[&c - cases];
-            if (threads == 1)
+            if (threads == 1) {
                 of_one = first;
+                one_thread_boxes[&c - cases] = first_boxes;
+            }
             EXPECT_TRUE(first == of_one);
+            EXPECT_EQ(first_boxes, one_thread_boxes[&c - cases]);
             EXPECT_TRUE(quote_page_from_nothing(threads));
             const std::vector<COLORREF> without = quote_page_pixels();
             EXPECT_EQ(quote_plan_extents_of_page(), 0u);
             EXPECT_EQ(quote_plan_extents_ahead() > 8, threads > 1);
+            EXPECT_EQ(boxes(), first_boxes);
             std::size_t apart = 0, outside = 0;
             for (int y = 0; y < kQuoteCanvasHeight; ++y)
                 for (int x = 0; x < kQuoteCanvasWidth; ++x) {
