@@ -64,6 +64,7 @@
 #include "platform/user.h"
 #include "tests/estimating/fixture.h"
 #include "tests/estimating/group_objects.h"
+#include "tests/estimating/quote_from_nothing.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/quote_items.h"
 #include "tests/geometry/generated_project.h"
@@ -1174,21 +1175,6 @@ TEST_F(RebuildChangedTest, APageAfterEachKindOfChangeIsThePageDrawnFromNothing)
         EXPECT_TRUE(kept == fresh) << c.what;
         EXPECT_FALSE(kept == before) << c.what;
     }
-}
-
-// A quote page's list, layouts, scene and pictures made afresh, laid on
-// the threads given. False when the list could not be built.
-bool quote_page_from_nothing(int threads)
-{
-    set_panel_layout_threads(threads);
-    free_view3d_sections();
-    project_flags().planes_dirty = 1;
-    const bool built = metaldata_to_view3d(6) == 1;
-    forget_panel_layouts();
-    free_bsp_tree();
-    forget_quote_scene_picture();
-    forget_quote_plan_picture();
-    return built;
 }
 
 // A page's layings take its nodes to change one after the other (the 3D
