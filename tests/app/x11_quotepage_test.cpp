@@ -287,6 +287,9 @@ TEST_F(X11QuotePage, ACountedPageWithBothViewsShowsWhatOneThreadDraws)
     EXPECT_EQ(lines, 2);  // "Multi Object" and the report's line
 
     // Pixel for pixel the page of one thread: where not, in which item.
+    // (That page too draws its background and first items beside its
+    // count, on the program's thread before the count's jobs: what both
+    // would draw wrong the checks of the items above find.)
     const char* const names[] = {"the 2D view", "the 3D view", "the report", "outside the items"};
     int differ[4] = {};
     std::string first;
