@@ -285,14 +285,20 @@ void quote_layout_dialog(HWND dialog)
     RECT work{};
     get_workarea(work);
     const int button_w = close_width(dialog);
-    const int avail_w = (work.right - work.left) - button_w - 15;
-    const int avail_h = (work.bottom - work.top) - 20;
+    // The client area holds the page and the column; the window's caption
+    // and borders lie around it, so the room the page may take is the work
+    // area less those too (the whole window on the screen, its Close button
+    // at the bottom of the column reachable).
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_STYLE));
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRect(&frame, style, FALSE);
+    const int avail_w = (work.right - work.left) - (frame.right - frame.left) - button_w - 15;
+    const int avail_h = (work.bottom - work.top) - (frame.bottom - frame.top) - 20;
     m.zoom = quote_zoom_divisor(m.physical_width, m.physical_height, avail_w, avail_h);
     const int z = m.zoom;
 
-    // The client area holds the page and the column.
     RECT size{0, 0, m.physical_width / z + button_w + 15, m.physical_height / z + 20};
-    AdjustWindowRect(&size, static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_STYLE)), FALSE);
+    AdjustWindowRect(&size, style, FALSE);
     SetWindowPos(dialog, nullptr, 0, 0, size.right - size.left, size.bottom - size.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     center_window(dialog);

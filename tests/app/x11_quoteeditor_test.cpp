@@ -227,6 +227,7 @@ TEST_P(X11QuotePrompt, ThePlacementPromptIsShownWhole)
     bool checked = false, walked = false;
     std::string prompt;
     x11test::LayoutProblems problems;
+    RECT window{};
     user::set_modal_hook([&](user::ModalLoop& loop) {
         if (loop.kind == user::ModalKind::Menu) {
             // Add Object: a 3D view.
@@ -254,6 +255,7 @@ TEST_P(X11QuotePrompt, ThePlacementPromptIsShownWhole)
             prompt = dlg_item_text(dlg, 101);
             RECT r{};
             GetWindowRect(dlg, &r);
+            window = r;
             const x11test::Shot shot(server_->display(), r, screen_);
             x11test::check_control(shot, screen_, GetDlgItem(dlg, 101), GetSysColor(COLOR_BTNFACE), true, "prompt",
                                    problems);
@@ -271,6 +273,10 @@ TEST_P(X11QuotePrompt, ThePlacementPromptIsShownWhole)
     ASSERT_TRUE(checked);
     EXPECT_EQ(prompt, "Select Second Point");
     EXPECT_TRUE(problems.list.empty()) << problems.text();
+    // The whole editor on the screen, its caption and borders too: the page
+    // is shown smaller where the screen holds no larger one.
+    EXPECT_TRUE(window.left >= 0 && window.top >= 0 && window.right <= screen_.cx && window.bottom <= screen_.cy)
+        << window.left << "," << window.top << " " << window.right << "," << window.bottom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, X11QuotePrompt, ::testing::Values(SIZE{1000, 700}, SIZE{1600, 1000}),
