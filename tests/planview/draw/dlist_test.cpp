@@ -2748,42 +2748,44 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTh
 {
     program_settings().max_lettersize = 60;
     const PROGRAM_SETTINGS settings = program_settings();
-    const WORLD_WINDOW whole{6000, 4500, 0, 0};
+    const WORLD_WINDOW whole{600, 450, 0, 0};
     auto view = [](const WORLD_WINDOW& w) { set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin); };
     struct Case {
         const char* what;
         std::function<void()> change;
     } cases[] = {
         {"larger letters", [] { program_settings().letter_scale *= 1.5; }},
-        {"a larger least letter size", [] { program_settings().min_lettersize += 7; }},
+        {"a larger least letter size", [] { program_settings().min_lettersize = 30; }},
         {"a smaller largest letter size", [] { program_settings().max_lettersize = 14; }},
-        {"zoomed in", [&] { view({5400, 4050, 600, 450}); }},
-        {"zoomed in across only", [&] { view({5400, 4500, 600, 0}); }},
-        {"zoomed in down only", [&] { view({6000, 4050, 0, 450}); }},
-        {"moved", [&] { view({6100, 4600, 100, 100}); }},
+        {"zoomed in", [&] { view({540, 405, 60, 45}); }},
+        {"zoomed in across only", [&] { view({540, 450, 60, 0}); }},
+        {"zoomed in down only", [&] { view({600, 405, 0, 45}); }},
+        {"moved", [&] { view({610, 460, 10, 10}); }},
         {"a smaller pixel area", [] { set_pixelarea(0, 0, W / 2, H / 2); }},
         {"the kept fonts made again",
          [&] {
              DLIST_NODE n;
              n.kind = DLIST_SCALEDTEXT;
              n.text = "S";
-             n.p = PNT2D{3000, 2000, 0};
+             n.p = PNT2D{300, 200, 0};
              for (int size = 0; size < 80; ++size) {
-                 n.height = 40.0 + 15.0 * size;
+                 n.height = 4.0 + 1.5 * size;
                  dlist_replay_node(dc_, n);
              }
          }},
     };
     const char* texts[] = {"12'6\"", "S07", "40'", "7'1\""};
+    // Five labels to a row, each row's alike in size and angle (the fonts
+    // found for a size and angle under one view and letter sizes are kept).
     auto label = [&](int i) {
         LTR_LABEL l;
         l.hdc = dc_;
         l.text = texts[i % 4];
-        l.width = 12.0;
-        l.height = 1.0 + 0.53 * (i % 3);
-        l.angle = 37.0 * i;
-        l.x = 700 + 1100.0 * (i % 5);
-        l.y = 800 + 1200.0 * (i / 5);
+        l.width = 30.0;
+        l.height = 3.0 + 0.71 * (i % 5 % 3);
+        l.angle = 37.0 * (i % 5);
+        l.x = 70 + 110.0 * (i % 5);
+        l.y = 50 + 80.0 * (i / 5);
         l.align = 4;
         return l;
     };
@@ -2798,11 +2800,12 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTh
                 dlist_free();
                 dlist_record(1);
             }
-            // Under the conditions before, changed, and back.
-            for (int i = 0; i < 15; ++i) {
-                if (i == 5)
+            // Under the conditions before, changed, back, changed again
+            // and back again, a row each.
+            for (int i = 0; i < 25; ++i) {
+                if (i % 10 == 5)
                     c.change();
-                if (i == 10) {
+                if (i % 10 == 0) {
                     program_settings() = settings;
                     view(whole);
                     set_pixelarea(0, 0, W, H);
@@ -2814,7 +2817,7 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTh
             return pixels();
         };
         const std::vector<std::uint32_t> unrecorded = draw(false);
-        EXPECT_GT(inked(), 100) << c.what;
+        EXPECT_GT(inked(), 1000) << c.what;
         EXPECT_TRUE(draw(true) == unrecorded) << c.what;
         EXPECT_TRUE(replayed_whole() == replayed_node_by_node()) << c.what;
     }
