@@ -273,8 +273,9 @@ void append_lines(HPEN pen, const ENDS& ends, std::size_t lines)
 }
 
 // Keeps a text `n` bytes long (with its NUL after them) in the list's
-// texts: where and how long.
-std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text, std::size_t n)
+// texts: where and how long. (Inlined: a drawing records a scaled text for
+// each of its many labels.)
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text, std::size_t n)
 {
     std::vector<char>& texts = state().texts;
     const auto at = static_cast<std::uint32_t>(texts.size());
@@ -348,7 +349,8 @@ FIGURE scaled_figure(const SCALED_TEXT_RECORD& r)
     return f;
 }
 
-std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
+// (Inlined, as keep_text.)
+[[gnu::always_inline]] inline std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
 {
     // figure_hash of the figure it draws, with only the fields a scaled
     // text sets mixed, each by its place's multiplier: the others (the

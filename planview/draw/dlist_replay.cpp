@@ -1471,8 +1471,10 @@ namespace dlist {
 namespace {
 
 // Writes scaled text `t`, the list's last record (its step the last), as
-// dlist_write_scaledtext writes it, where the list can.
-bool write_recorded_scaledtext(HDC hdc, std::size_t t)
+// dlist_write_scaledtext writes it, where the list can. (Flattened: every
+// label a drawing writes as it is recorded is written here, and the calls
+// it makes, each small, would cost much of their work.)
+[[gnu::flatten]] bool write_recorded_scaledtext(HDC hdc, std::size_t t)
 {
     DLIST_STATE& s = state();
     if (!hdc || s.pending || s.over_room != 0 || s.written_spoilt == s.recordings)
