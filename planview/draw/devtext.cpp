@@ -513,12 +513,14 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count, i
     const PNT2D anchor{l.x, l.y, 0};
     double c = screen_label_height(width, height, fit_count);
     int esc = tenths(l.angle);
-    dlist_add_scaledtext(l.hdc, anchor, l.text, static_cast<std::size_t>(n), c, esc, DLIST_TEXT_LABEL);
-    // Unpainted, nothing is left to do: the label's state is put back as
-    // it was, and the text (aligned at its bottom) leaves the current
-    // position where it is.
-    if (!l.hdc || dev_unpainted())
+    const auto length = static_cast<std::size_t>(n);
+    // Unpainted, nothing is left to do but record it: the label's state is
+    // put back as it was, and the text (aligned at its bottom) leaves the
+    // current position where it is.
+    if (!l.hdc || dev_unpainted()) {
+        dlist_add_scaledtext(l.hdc, anchor, l.text, length, c, esc, DLIST_TEXT_LABEL);
         return 1;
+    }
     const int most = program_settings().max_lettersize;
     int m = most;
     if (get_quote_render_mode() == QUOTE_RENDER_PRINTING) {
@@ -529,8 +531,12 @@ int ltr_screen(const LTR_LABEL& l, double width, double height, int fit_count, i
     // Where the display list records it, a label sized and placed as its
     // replay sizes and places it is written as the replay writes it: the
     // replay then finds its font, anchor and ink worked out.
-    if (m == most && l.align == 4 && dlist_write_scaledtext(l.hdc, anchor, l.text, c, esc, DLIST_TEXT_LABEL))
-        return 1;
+    if (m == most && l.align == 4) {
+        if (dlist_add_write_scaledtext(l.hdc, anchor, l.text, length, c, esc, DLIST_TEXT_LABEL))
+            return 1;
+    } else {
+        dlist_add_scaledtext(l.hdc, anchor, l.text, length, c, esc, DLIST_TEXT_LABEL);
+    }
     // Sized and placed by the rule the display list's replay follows, so
     // that a label drawn here and one replayed from the list are the same
     // pixels (its anchor moved along its angle in tenths of a degree, the

@@ -108,6 +108,12 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::s
 // last record another, or a view's window no replay draws in): the caller
 // writes the text itself.
 bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule);
+// Records a scaled text as dlist_add_scaledtext does (its length given),
+// then writes it on `hdc` as dlist_write_scaledtext would write it then,
+// in one step. False, with nothing written, where that would be false (or
+// nothing was recorded): the caller writes the text itself.
+bool dlist_add_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
+                                int angle, int rule);
 // Readies the writing of a scaled text (dlist_write_scaledtext) to come
 // soon after, its ink's place in the kept inks brought to the cache where
 // its font is kept already: a drawing of many readies the next few before

@@ -69,6 +69,24 @@ struct TEXT_WORK_UNDER {
     }
 };
 
+// The view, letter sizes and kept fonts as text_work_under read them, bit
+// for bit, with the number it gave (0: none kept): while they read the
+// same, it gives that number again.
+struct TEXT_WORK_READ {
+    VIEW_WINDOW view{};
+    double letter_scale = 0.0;
+    int min_lettersize = 0, max_lettersize = 0;
+    std::uint64_t fonts_made = 0;
+    std::uint64_t under = 0;
+    bool same(const VIEW_WINDOW& v, double scale, int least, int most, std::uint64_t fonts) const
+    {
+        static_assert(sizeof(VIEW_WINDOW) == 4 * sizeof(double) + 4 * sizeof(std::int32_t));
+        return under != 0 && std::memcmp(&view, &v, sizeof v) == 0 &&
+               std::bit_cast<std::uint64_t>(letter_scale) == std::bit_cast<std::uint64_t>(scale) &&
+               min_lettersize == least && max_lettersize == most && fonts_made == fonts;
+    }
+};
+
 // A scaled text's font and anchor as the last replay worked them out, with
 // the number of what they depend on (a list of tens of thousands of texts
 // keeps one number a text, not the conditions themselves).
@@ -394,6 +412,9 @@ struct DLIST_STATE {
     // first, with their numbers; the numbers given so far.
     std::vector<std::pair<TEXT_WORK_UNDER, std::uint64_t>> text_work_unders;
     std::uint64_t text_work_unders_given = 0;
+    // What was read for the conditions met last (the first of those), when
+    // they equal themselves (no NaN among them).
+    TEXT_WORK_READ text_work_read;
     KEPT_FONTS fonts{64};
     // The scaled texts' inks by font and text, shared by the texts alike;
     // made under the kept fonts of generation `inks_made`.
@@ -627,6 +648,12 @@ inline bool same_point(const PNT2D& a, const PNT2D& b) { return same_bits(a.x, b
 bool same_step(const STEP& a, const STEP& b);
 bool same_figure(const FIGURE_RECORD& a, const FIGURE_RECORD& b);
 bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b);
+// Records a scaled text as dlist_add_scaledtext does: the index of its
+// record in `scaled`, SCALED_NOT_ADDED where none was added (not
+// recording, no text, no memory).
+inline constexpr std::size_t SCALED_NOT_ADDED = SIZE_MAX;
+std::size_t add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
+                           int angle, int rule);
 
 // dlist_kept.cpp: the stretches given while pending and the room written
 // over, made whole (see there).

@@ -72,9 +72,10 @@ void append(ADD&& add)
 
 // As append, the room the record takes made first: adding it then takes
 // no memory, and where the room cannot be made nothing was added (the
-// list's sizes are read only then, for the record left out).
+// list's sizes are read only then, for the record left out). (Inlined: a
+// drawing records a scaled text for each of its many labels.)
 template <typename ROOM, typename ADD>
-void append_in_room(ROOM&& room, ADD&& add)
+[[gnu::always_inline]] inline void append_in_room(ROOM&& room, ADD&& add)
 {
     close_pending();
     DLIST_STATE& s = state();
@@ -272,8 +273,9 @@ void append_lines(HPEN pen, const ENDS& ends, std::size_t lines)
 }
 
 // Keeps a text `n` bytes long (with its NUL after them) in the list's
-// texts: where and how long.
-std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text, std::size_t n)
+// texts: where and how long. (Inlined: a drawing records a scaled text for
+// each of its many labels.)
+[[gnu::always_inline]] inline std::pair<std::uint32_t, std::uint32_t> keep_text(const char* text, std::size_t n)
 {
     std::vector<char>& texts = state().texts;
     const auto at = static_cast<std::uint32_t>(texts.size());
@@ -347,7 +349,8 @@ FIGURE scaled_figure(const SCALED_TEXT_RECORD& r)
     return f;
 }
 
-std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
+// (Inlined, as keep_text.)
+[[gnu::always_inline]] inline std::uint64_t scaled_hash(const SCALED_TEXT_RECORD& r, std::string_view text)
 {
     // figure_hash of the figure it draws, with only the fields a scaled
     // text sets mixed, each by its place's multiplier: the others (the
@@ -809,14 +812,21 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double
 void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
                           int angle, int rule)
 {
+    add_scaledtext(hdc, anchor, text, length, height, angle, rule);
+}
+
+std::size_t dlist::add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
+                                  int angle, int rule)
+{
     if (!state().recording || !text || length == 0)
-        return;
+        return SCALED_NOT_ADDED;
     const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
     const auto room = [&](DLIST_STATE& s) {
         room_for(s.scaled);
         room_for(s.steps);
         room_for(s.texts, length + 1);
     };
+    std::size_t added = SCALED_NOT_ADDED;
     append_in_room(room, [&](DLIST_STATE& s) {
         const auto index = static_cast<std::uint32_t>(s.scaled.size());
         SCALED_TEXT_RECORD& r = s.scaled.emplace_back();
@@ -828,7 +838,9 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::s
         // (The text measured once.)
         std::tie(r.text_at, r.text_size) = keep_text(text, length);
         add_step(s, DLIST_SCALEDTEXT, 0, index, nullptr, scaled_hash(r, std::string_view(text, length)));
+        added = index;
     });
+    return added;
 }
 
 namespace {

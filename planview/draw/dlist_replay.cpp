@@ -625,33 +625,30 @@ struct REPLAY_NOW {
     std::int64_t reach = -1;
 } g_replay_now;
 
-// The conditions scaled texts are worked out under now.
-TEXT_WORK_UNDER text_work_now()
+// The conditions scaled texts are worked out under with view `v` and
+// settings `ps`.
+TEXT_WORK_UNDER text_work_of(const VIEW_WINDOW& v, const PROGRAM_SETTINGS& ps)
 {
-    const VIEW_WINDOW& v = view_window();
-    const PROGRAM_SETTINGS& ps = program_settings();
     return TEXT_WORK_UNDER{v.world.xmax - v.world.xmin, v.world.ymax - v.world.ymin,
                            v.area.right - v.area.left,  v.area.bottom - v.area.top,
                            ps.letter_scale,             ps.min_lettersize,
                            ps.max_lettersize,           state().fonts.generation()};
 }
 
-// The number of the conditions scaled texts are worked out under now (the
-// active view's scale, the letter sizes and the kept fonts): the same while
-// they stay the same, and again when they come back while among the last
-// few met (a plan and an estimate drawn in turn); conditions met anew get
-// a number never given before.
-std::uint64_t text_work_under()
+// Whether the view, settings and kept fonts read as they were when the
+// conditions met last were read (their number then still theirs).
+inline bool read_as_met_last(const DLIST_STATE& s, const VIEW_WINDOW& v, const PROGRAM_SETTINGS& ps)
 {
-    DLIST_STATE& s = state();
-    if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
-        return g_replay_now.under;
-    const TEXT_WORK_UNDER now = text_work_now();
+    return s.text_work_read.same(v, ps.letter_scale, ps.min_lettersize, ps.max_lettersize, s.fonts.generation());
+}
+
+// text_work_under where the conditions are not the ones met last, read as
+// they were then (nor those of the replay under way).
+[[gnu::noinline]] std::uint64_t text_work_under_anew(DLIST_STATE& s, const VIEW_WINDOW& v,
+                                                     const PROGRAM_SETTINGS& ps)
+{
+    const TEXT_WORK_UNDER now = text_work_of(v, ps);
     auto& met = s.text_work_unders;
-    // (Mostly the conditions met last: outside a replay, a text written as
-    // it is recorded asks each time.)
-    if (!g_replay_now.on && !met.empty() && met.front().first.same(now))
-        return met.front().second;
     auto number = [&] {
         for (std::size_t i = 0; i < met.size(); ++i) {
             if (!met[i].first.same(now))
@@ -667,11 +664,33 @@ std::uint64_t text_work_under()
         return met.front().second;
     };
     const std::uint64_t under = number();
+    s.text_work_read = now.same(now) ? TEXT_WORK_READ{v, ps.letter_scale, ps.min_lettersize, ps.max_lettersize,
+                                                      now.fonts_made, under}
+                                     : TEXT_WORK_READ{};
     if (g_replay_now.on) {
         g_replay_now.fonts = now.fonts_made;
         g_replay_now.under = under;
     }
     return under;
+}
+
+// The number of the conditions scaled texts are worked out under now (the
+// active view's scale, the letter sizes and the kept fonts): the same while
+// they stay the same, and again when they come back while among the last
+// few met (a plan and an estimate drawn in turn); conditions met anew get
+// a number never given before. (Inline up to the conditions met last, read
+// as they were then: outside a replay, a text written as it is recorded
+// asks each time.)
+inline std::uint64_t text_work_under()
+{
+    DLIST_STATE& s = state();
+    if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
+        return g_replay_now.under;
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    if (!g_replay_now.on && read_as_met_last(s, v, ps))
+        return s.text_work_read.under;
+    return text_work_under_anew(s, v, ps);
 }
 
 // The number text_work_under gives now where the conditions were met
@@ -681,7 +700,11 @@ std::uint64_t text_work_under_met()
     DLIST_STATE& s = state();
     if (g_replay_now.on && g_replay_now.fonts == s.fonts.generation() && g_replay_now.under != 0)
         return g_replay_now.under;
-    const TEXT_WORK_UNDER now = text_work_now();
+    const VIEW_WINDOW& v = view_window();
+    const PROGRAM_SETTINGS& ps = program_settings();
+    if (read_as_met_last(s, v, ps))
+        return s.text_work_read.under;
+    const TEXT_WORK_UNDER now = text_work_of(v, ps);
     for (const auto& [met, number] : s.text_work_unders)
         if (met.same(now))
             return number;
@@ -1444,32 +1467,17 @@ void set_dlist_dimension_drawing(DLIST_DIMENSION_DRAW draw, DLIST_DIMENSION_BOX 
     g_dimension_box = box;
 }
 
-bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule)
+namespace dlist {
+namespace {
+
+// Writes scaled text `t`, the list's last record (its step the last), as
+// dlist_write_scaledtext writes it, where the list can. (Flattened: every
+// label a drawing writes as it is recorded is written here, and the calls
+// it makes, each small, would cost much of their work.)
+[[gnu::flatten]] bool write_recorded_scaledtext(HDC hdc, std::size_t t)
 {
     DLIST_STATE& s = state();
-    // The text must stand where it was recorded: the last of the list's own
-    // records, none of them lying in the room of another recording.
-    if (!hdc || !text || !s.recording || s.pending || s.over_room != 0 || s.written_spoilt == s.recordings ||
-        s.scaled.empty() || s.steps.empty())
-        return false;
-    const STEP& step = s.steps.back();
-    const std::size_t t = s.scaled.size() - 1;
-    if (step.kind != DLIST_SCALEDTEXT || step.lines != 0 || step.first != t)
-        return false;
-    const SCALED_TEXT_RECORD& r = s.scaled[t];
-    // The text is the one kept (which holds no NUL) and ends where it ends:
-    // compared without measuring it again.
-    const std::size_t length = r.text_size;
-    if (!same_point(r.p, anchor) || !same_bits(r.height, height) || r.angle != angle || r.centred != rule ||
-        r.text_at + length > s.texts.size())
-        return false;
-    // (Byte by byte: a text a few characters long, and one shorter than the
-    // kept one ends at a NUL the kept one does not hold.)
-    const char* kept = s.texts.data() + r.text_at;
-    for (std::size_t i = 0; i < length; ++i)
-        if (kept[i] != text[i])
-            return false;
-    if (text[length] != '\0')
+    if (!hdc || s.pending || s.over_room != 0 || s.written_spoilt == s.recordings)
         return false;
     const SCREEN_MAP map(view_window());
     if (!map.valid())
@@ -1505,9 +1513,50 @@ bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, doub
     }
     SCALED_TEXT_WORK& work = s.written_works[t];
     SCALED_TEXT_RUN run(hdc);
-    replay_kept_scaledtext(run, map, r, work, nullptr);
+    replay_kept_scaledtext(run, map, s.scaled[t], work, nullptr);
     run.end();
     return true;
+}
+
+}  // namespace
+}  // namespace dlist
+
+bool dlist_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, double height, int angle, int rule)
+{
+    DLIST_STATE& s = state();
+    // The text must stand where it was recorded: the last of the list's own
+    // records, none of them lying in the room of another recording.
+    if (!hdc || !text || !s.recording || s.scaled.empty() || s.steps.empty())
+        return false;
+    const STEP& step = s.steps.back();
+    const std::size_t t = s.scaled.size() - 1;
+    if (step.kind != DLIST_SCALEDTEXT || step.lines != 0 || step.first != t)
+        return false;
+    const SCALED_TEXT_RECORD& r = s.scaled[t];
+    // The text is the one kept (which holds no NUL) and ends where it ends:
+    // compared without measuring it again.
+    const std::size_t length = r.text_size;
+    if (!same_point(r.p, anchor) || !same_bits(r.height, height) || r.angle != angle || r.centred != rule ||
+        r.text_at + length > s.texts.size())
+        return false;
+    // (Byte by byte: a text a few characters long, and one shorter than the
+    // kept one ends at a NUL the kept one does not hold.)
+    const char* kept = s.texts.data() + r.text_at;
+    for (std::size_t i = 0; i < length; ++i)
+        if (kept[i] != text[i])
+            return false;
+    if (text[length] != '\0')
+        return false;
+    return write_recorded_scaledtext(hdc, t);
+}
+
+bool dlist_add_write_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
+                                int angle, int rule)
+{
+    // The record just added is the list's last and holds these arguments:
+    // written without comparing it with them.
+    const std::size_t t = add_scaledtext(hdc, anchor, text, length, height, angle, rule);
+    return t != SCALED_NOT_ADDED && write_recorded_scaledtext(hdc, t);
 }
 
 void dlist_ready_scaledtext(const char* text, std::size_t length, double height, int angle, int rule)
@@ -1518,7 +1567,11 @@ void dlist_ready_scaledtext(const char* text, std::size_t length, double height,
     const std::uint64_t under = text_work_under_met();
     if (under == 0)
         return;
-    const FIGURE n{.kind = DLIST_SCALEDTEXT, .centred = rule, .angle = angle, .height = height};
+    // (All a scaled text's font takes from it.)
+    const struct {
+        double height;
+        std::int32_t angle, centred;
+    } n{height, angle, rule};
     const HFONT font = scaledtext_font_kept(n, under);
     if (!font)
         return;

@@ -2627,6 +2627,204 @@ TEST_F(DisplayList, TextsAreWrittenAsRecordedOnlyAsGiven)
     }
 }
 
+// A scaled text recorded and written in one step is the text recorded and
+// then written as recorded: the same answer, pixels, records, step hashes
+// and DC, and the same first replay (its pixels and the texts it works
+// out), in every state the list can be in when texts come (recording or
+// not, without a DC, after a stretch given, under a window no replay draws
+// in, after a replay within the recording, with room made ahead), texts
+// of every rule, in colours, and one given again at its place.
+TEST_F(DisplayList, TextsRecordedAndWrittenInOneStepAreThoseRecordedThenWritten)
+{
+    struct Text {
+        PNT2D p;
+        const char* text;
+        double height;
+        int angle, rule;
+        COLORREF colour;
+    };
+    const Text texts[] = {
+        {{1500, 1200, 0}, "12'6\"", 80.0, 0, DLIST_TEXT_LABEL, RGB(0, 0, 0)},
+        {{2500, 2200, 0}, "S07", 120.0, 450, DLIST_TEXT_LABEL, RGB(200, 0, 0)},
+        {{3500, 1700, 0}, "a text longer than two words", 60.0, 2700, DLIST_TEXT_NOTE, RGB(0, 0, 255)},
+        {{4500, 3200, 0}, "7' 11 3/4\"", 90.0, -300, DLIST_TEXT_DXF, RGB(0, 128, 0)},
+        {{1500, 1200, 0}, "12'6\"", 80.0, 0, DLIST_TEXT_LABEL, RGB(0, 0, 0)},
+    };
+    // A part given as a stretch kept from a recording before.
+    auto stretch = [&] {
+        dlist_record(1);
+        dlist_add_line(dc_, PNT2D{300, 300, 0}, PNT2D{900, 4000, 0}, 0);
+        dlist_add_scaledtext(dc_, PNT2D{700, 900, 0}, "40'", 70.0, 900, DLIST_TEXT_LABEL);
+        dlist_record(0);
+        return dlist_copy_segment(0, dlist_nodes().size());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool no_dc = false, written = true;
+    } cases[] = {
+        {"recording", [] { dlist_record(1); }},
+        {"not recording", [] {}, false, false},
+        {"without a DC", [] { dlist_record(1); }, true, false},
+        {"after a stretch given",
+         [&] {
+             const DLIST_SEGMENT part = stretch();
+             dlist_record(1);
+             dlist_append_segment(part);
+         },
+         false, false},
+        {"under a window of no width",
+         [] {
+             set_worldwindow(3000, 4500, 3000, 0);
+             dlist_record(1);
+         },
+         false, false},
+        {"after a replay within the recording",
+         [&] {
+             dlist_record(1);
+             dlist_add_scaledtext(dc_, PNT2D{700, 900, 0}, "40'", 70.0, 900, DLIST_TEXT_LABEL);
+             dlist_record(0);
+             replayed_whole();
+             dlist_record_resume();
+         }},
+        {"with room made ahead",
+         [] {
+             dlist_record(1);
+             dlist_room_for(std::size_t{4}, std::size_t{8});
+         }},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](bool one_step) {
+            dlist_free();
+            set_worldwindow(6000, 4500, 0, 0);
+            fill(0xFFFFFFu);
+            c.before();
+            SetTextAlign(dc_, TA_RIGHT | TA_BASELINE);
+            SetBkMode(dc_, OPAQUE);
+            HDC dc = c.no_dc ? nullptr : dc_;
+            std::string got;
+            for (const Text& t : texts) {
+                SetTextColor(dc_, t.colour);
+                bool written = false;
+                if (one_step) {
+                    written = dlist_add_write_scaledtext(dc, t.p, t.text, std::strlen(t.text), t.height, t.angle,
+                                                         t.rule);
+                } else {
+                    dlist_add_scaledtext(dc, t.p, t.text, t.height, t.angle, t.rule);
+                    written = dlist_write_scaledtext(dc, t.p, t.text, t.height, t.angle, t.rule);
+                }
+                got += written ? "written " : "not written ";
+            }
+            got += std::to_string(GetTextAlign(dc_)) + " " + std::to_string(GetBkMode(dc_)) + " " +
+                   std::to_string(GetROP2(dc_)) + " " +
+                   std::to_string(reinterpret_cast<std::uintptr_t>(GetCurrentObject(dc_, OBJ_FONT))) + "\n";
+            const std::vector<std::uint32_t> drawn = pixels();
+            dlist_record(0);
+            set_worldwindow(6000, 4500, 0, 0);
+            for (const DLIST_NODE& n : dlist_nodes())
+                got += std::to_string(n.kind) + " " + n.text + " " + std::to_string(n.colour) + "\n";
+            for (const DLIST_STEP& step : dlist_steps())
+                got += std::to_string(step.hash) + "\n";
+            const std::vector<std::uint32_t> replayed = replayed_whole();
+            got += "worked " + std::to_string(dlist_replay_texts_worked()) + "\n";
+            SetTextAlign(dc_, TA_LEFT | TA_TOP);
+            return std::make_tuple(got, drawn, replayed);
+        };
+        const auto [apart_got, apart_drawn, apart_replayed] = draw(false);
+        const auto [one_got, one_drawn, one_replayed] = draw(true);
+        EXPECT_EQ(one_got, apart_got) << c.what;
+        EXPECT_TRUE(one_drawn == apart_drawn) << c.what;
+        EXPECT_TRUE(one_replayed == apart_replayed) << c.what;
+        EXPECT_EQ(apart_got.find("not written") == std::string::npos, c.written) << c.what;
+    }
+    dlist_free();
+}
+
+// Labels written as they are recorded while the view, the letter sizes or
+// the kept fonts change between them (and back) are the pixels drawing
+// them without recording gives, and the recording's replay those of its
+// records drawn alone.
+TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTheirDrawingGives)
+{
+    program_settings().max_lettersize = 60;
+    const PROGRAM_SETTINGS settings = program_settings();
+    const WORLD_WINDOW whole{600, 450, 0, 0};
+    auto view = [](const WORLD_WINDOW& w) { set_worldwindow(w.xmax, w.ymax, w.xmin, w.ymin); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"larger letters", [] { program_settings().letter_scale *= 1.5; }},
+        {"a larger least letter size", [] { program_settings().min_lettersize = 30; }},
+        {"a smaller largest letter size", [] { program_settings().max_lettersize = 14; }},
+        {"zoomed in", [&] { view({540, 405, 60, 45}); }},
+        {"zoomed in across only", [&] { view({540, 450, 60, 0}); }},
+        {"zoomed in down only", [&] { view({600, 405, 0, 45}); }},
+        {"moved", [&] { view({610, 460, 10, 10}); }},
+        {"a smaller pixel area", [] { set_pixelarea(0, 0, W / 2, H / 2); }},
+        {"the kept fonts made again",
+         [&] {
+             DLIST_NODE n;
+             n.kind = DLIST_SCALEDTEXT;
+             n.text = "S";
+             n.p = PNT2D{300, 200, 0};
+             for (int size = 0; size < 80; ++size) {
+                 n.height = 4.0 + 1.5 * size;
+                 dlist_replay_node(dc_, n);
+             }
+         }},
+    };
+    const char* texts[] = {"12'6\"", "S07", "40'", "7'1\""};
+    // Five labels to a row, each row's alike in size and angle (the fonts
+    // found for a size and angle under one view and letter sizes are kept).
+    auto label = [&](int i) {
+        LTR_LABEL l;
+        l.hdc = dc_;
+        l.text = texts[i % 4];
+        l.width = 30.0;
+        l.height = 3.0 + 0.71 * (i % 5 % 3);
+        l.angle = 37.0 * (i % 5);
+        l.x = 70 + 110.0 * (i % 5);
+        l.y = 50 + 80.0 * (i / 5);
+        l.align = 4;
+        return l;
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](bool record) {
+            program_settings() = settings;
+            view(whole);
+            set_pixelarea(0, 0, W, H);
+            fill(0xFFFFFFu);
+            SetTextColor(dc_, RGB(0, 0, 0));
+            if (record) {
+                dlist_free();
+                dlist_record(1);
+            }
+            // Under the conditions before, changed, back, changed again
+            // and back again, a row each.
+            for (int i = 0; i < 25; ++i) {
+                if (i % 10 == 5)
+                    c.change();
+                if (i % 10 == 0) {
+                    program_settings() = settings;
+                    view(whole);
+                    set_pixelarea(0, 0, W, H);
+                }
+                EXPECT_EQ(print_ltr(label(i)), 1);
+            }
+            if (record)
+                dlist_record(0);
+            return pixels();
+        };
+        const std::vector<std::uint32_t> unrecorded = draw(false);
+        EXPECT_GT(inked(), 1000) << c.what;
+        EXPECT_TRUE(draw(true) == unrecorded) << c.what;
+        EXPECT_TRUE(replayed_whole() == replayed_node_by_node()) << c.what;
+    }
+    program_settings() = settings;
+    dlist_free();
+}
+
 // A text's origin at any angle is its anchor stepped along the bearings of
 // its alignment, as pnt_at_bearing steps: the bearings kept for the angles
 // met lately (each angle in every alignment in turn, then angles either
