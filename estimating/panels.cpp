@@ -1188,6 +1188,15 @@ public:
     }
     bool on() const { return on_; }
     bool recording() const { return recording_; }
+    // Records solid lines given as rows of their four coordinates, `stride`
+    // bytes apart, with the pen given (the one the DC holds, as the lines
+    // pending are recorded with) while the display list records; nothing is
+    // drawn.
+    void record_rows(HPEN pen, const double* first, std::size_t stride, std::size_t lines)
+    {
+        if (recording_)
+            dlist_add_solid_line_rows(dc_ ? pen : nullptr, first, stride, lines);
+    }
 
 private:
     // The steps of the pending lines one after the other (the run ends
@@ -1250,6 +1259,8 @@ public:
     }
     // Whether the DC holds the pen and text colour given (known).
     bool holding(HGDIOBJ object, COLORREF text) const { return known_ && object_ == object && text_ == text; }
+    // The pen the DC holds (read from it when not known).
+    HPEN pen() const { return reinterpret_cast<HPEN>(known_ ? object_ : GetCurrentObject(dc_, OBJ_PEN)); }
     HGDIOBJ object() const { return object_; }
     COLORREF text() const { return text_; }
     // The step of these values was drawn.
@@ -1264,6 +1275,24 @@ public:
             }
         if (count_ < left_.size())
             left_[count_++] = Left{kind, colour, pen, object_, text_};
+    }
+    // The same for a drawing's pen steps in order, their values' places
+    // told apart: the values of the steps are kept in the order of their
+    // first steps (those past SLOTS are not), so a step's values are at
+    // their place from their first step on. holds_at is holds for values
+    // whose place is `slot`, selected_at selected.
+    static constexpr std::size_t SLOTS = 8;
+    bool holds_at(std::size_t slot) const
+    {
+        return slot < count_ && known_ && left_[slot].object == object_ && left_[slot].text == text_;
+    }
+    void selected_at(int kind, int colour, int pen, std::size_t slot)
+    {
+        read_again();
+        if (slot < SLOTS) {
+            left_[slot] = Left{kind, colour, pen, object_, text_};
+            count_ = std::max(count_, slot + 1);
+        }
     }
     // Something else was drawn: what the DC holds is not known.
     void forget() { known_ = false; }
@@ -1282,12 +1311,31 @@ private:
         COLORREF text = 0;
     };
     HDC dc_;
-    std::array<Left, 8> left_{};
+    std::array<Left, SLOTS> left_{};
     std::size_t count_ = 0;
     bool known_ = false;
     HGDIOBJ object_ = nullptr;
     COLORREF text_ = 0;
 };
+
+// Draws a label of a kept drawing, at (x, y), width wide and height high,
+// its text given.
+void replay_label(HDC dc, const char* text, double x, double y, double width, double height,
+                  const LayoutLabel& kept)
+{
+    LTR_LABEL label;
+    label.hdc = dc;
+    label.text = text;
+    label.width = width;
+    label.height = height;
+    label.angle = kept.angle;
+    label.x = x;
+    label.y = y;
+    label.fit = kept.fit;
+    label.align = kept.align;
+    label.font_kind = kept.font_kind;
+    print_ltr(label);
+}
 
 // Draws a step of a kept drawing as the layout drew it.
 void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
@@ -1301,18 +1349,7 @@ void replay_step(HDC dc, const LayoutDrawing& drawing, const LayoutStep& step)
         break;
     case LayoutStep::LABEL: {
         const LayoutLabel& kept = drawing.labels[static_cast<std::size_t>(step.a)];
-        LTR_LABEL label;
-        label.hdc = dc;
-        label.text = drawing.texts.c_str() + kept.at;
-        label.width = step.x1;
-        label.height = step.y1;
-        label.angle = kept.angle;
-        label.x = step.x0;
-        label.y = step.y0;
-        label.fit = kept.fit;
-        label.align = kept.align;
-        label.font_kind = kept.font_kind;
-        print_ltr(label);
+        replay_label(dc, drawing.texts.c_str() + kept.at, step.x0, step.y0, step.x1, step.y1, kept);
         break;
     }
     }
@@ -1351,13 +1388,162 @@ std::array<std::uint64_t, 8> view_bits(const VIEW_WINDOW& v)
             static_cast<std::uint64_t>(static_cast<std::uint32_t>(v.area.bottom))};
 }
 
+// A drawing laid ahead as the screen draws it, worked out where it was
+// laid (see replay_plan) for a view: its steps in order, each solid line's
+// coordinates and the pixels of its ends, and each label whole, one after
+// the other (the drawing's steps are not read again).
+struct ScreenPlan {
+    enum What : std::uint32_t { PEN, LINES, LABEL, STEP };
+    // A pen step (its values, count() the place ScreenPens keeps them at:
+    // see make_screen_plan), a run of solid lines one after the other
+    // (count()), a label or another step (count() its place).
+    struct Op {
+        std::int32_t a = 0, b = 0, c = 0;
+        std::uint32_t what_count = 0;  // the count times 4, plus the kind
+        What what() const { return static_cast<What>(what_count & 3u); }
+        std::uint32_t count() const { return what_count >> 2; }
+    };
+    struct Label {
+        double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+        LayoutLabel kept;
+    };
+    bool made = false;
+    std::array<std::uint64_t, 8> view{};  // (see view_bits)
+    std::vector<Op> ops;
+    std::vector<std::array<double, 4>> lines;
+    std::vector<POINT> ends;
+    std::vector<Label> labels;
+};
+
+// Works out the plan of the drawing for the view (none where its steps
+// cannot be counted in an Op).
+void make_screen_plan(const LayoutDrawing& drawing, const VIEW_WINDOW& view, ScreenPlan& plan)
+{
+    using Op = ScreenPlan::Op;
+    plan = ScreenPlan{};
+    const std::size_t steps = drawing.steps.size();
+    if (steps >= (std::size_t{1} << 30))
+        return;
+    const auto lines = static_cast<std::size_t>(std::count_if(drawing.steps.begin(), drawing.steps.end(), solid_line));
+    plan.ops.reserve(steps - lines + 1);
+    plan.lines.reserve(lines);
+    plan.ends.reserve(2 * lines);
+    plan.labels.reserve(drawing.labels.size());
+    const SCREEN_MAP map(view);
+    // The pens' values in the order of their first steps (see ScreenPens).
+    std::array<std::array<std::int32_t, 3>, ScreenPens::SLOTS> pens{};
+    std::size_t pens_seen = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const LayoutStep& step = drawing.steps[i];
+        if (solid_line(step)) {
+            if (plan.ops.empty() || plan.ops.back().what() != ScreenPlan::LINES)
+                plan.ops.push_back(Op{0, 0, 0, ScreenPlan::LINES});
+            plan.ops.back().what_count += 4;
+            plan.lines.push_back({step.x0, step.y0, step.x1, step.y1});
+            plan.ends.push_back(map.pixel(step.x0, step.y0));
+            plan.ends.push_back(map.pixel(step.x1, step.y1));
+        } else if (step.what == LayoutStep::PEN) {
+            const std::array<std::int32_t, 3> values{step.a, step.b, step.c};
+            const std::size_t slot =
+                static_cast<std::size_t>(std::find(pens.begin(), pens.begin() + pens_seen, values) - pens.begin());
+            if (slot == pens_seen && pens_seen < pens.size())
+                pens[pens_seen++] = values;
+            plan.ops.push_back(Op{step.a, step.b, step.c, static_cast<std::uint32_t>(slot << 2) | ScreenPlan::PEN});
+        } else if (step.what == LayoutStep::LABEL) {
+            plan.ops.push_back(Op{0, 0, 0, ScreenPlan::LABEL});
+            plan.labels.push_back(ScreenPlan::Label{step.x0, step.y0, step.x1, step.y1,
+                                                    drawing.labels[static_cast<std::size_t>(step.a)]});
+        } else {
+            plan.ops.push_back(Op{0, 0, 0, static_cast<std::uint32_t>(i << 2) | ScreenPlan::STEP});
+        }
+    }
+    plan.view = view_bits(view);
+    plan.made = true;
+}
+
+// A plan's parts, toward this thread's caches.
+void bring_plan_near(const ScreenPlan& plan)
+{
+    bring_near(plan.ops.data(), plan.ops.size() * sizeof(ScreenPlan::Op));
+    bring_near(plan.lines.data(), plan.lines.size() * sizeof plan.lines.front());
+    bring_near(plan.ends.data(), plan.ends.size() * sizeof(POINT));
+    bring_near(plan.labels.data(), plan.labels.size() * sizeof(ScreenPlan::Label));
+}
+
+// The drawings laid ahead drawn from their plans.
+std::size_t g_replays_from_plans = 0;
+
+// Draws a drawing laid ahead from its plan, as replay_layout below draws
+// it step by step (recording it while the display list records): the
+// same records of the same runs of lines, the same pen steps passed over,
+// the lines between drawn in one call.
+void replay_plan(HDC dc, const LayoutDrawing& drawing, const ScreenPlan& plan, LayoutLines& lines)
+{
+    ScreenPens pens(dc);
+    const std::array<double, 4>* line = plan.lines.data();
+    const POINT* ends = plan.ends.data();
+    const ScreenPlan::Label* label = plan.labels.data();
+    std::size_t pending = 0;
+    auto draw_pending = [&] {
+        if (pending != 0)
+            lines.draw(ends - 2 * pending, pending);
+        pending = 0;
+    };
+    for (const ScreenPlan::Op& op : plan.ops) {
+        switch (op.what()) {
+        case ScreenPlan::LINES: {
+            const std::size_t count = op.count();
+            if (lines.recording())
+                lines.record_rows(pens.pen(), line->data(), sizeof *line, count);
+            line += count;
+            ends += 2 * count;
+            pending += count;
+            break;
+        }
+        case ScreenPlan::PEN: {
+            const std::size_t slot = op.count();
+            if (pens.holds_at(slot)) {
+                ++g_pen_steps_passed;
+                break;
+            }
+            draw_pending();
+            dev_pen(dc, op.a, op.b, op.c);
+            pens.selected_at(op.a, op.b, op.c, slot);
+            break;
+        }
+        case ScreenPlan::LABEL:
+            draw_pending();
+            replay_label(dc, drawing.texts.c_str() + label->kept.at, label->x, label->y, label->width, label->height,
+                         label->kept);
+            ++label;
+            pens.read_again();
+            break;
+        case ScreenPlan::STEP:
+            draw_pending();
+            replay_step(dc, drawing, drawing.steps[op.count()]);
+            pens.read_again();
+            break;
+        }
+    }
+    draw_pending();
+    ++g_replays_from_plans;
+}
+
 // Draws a kept drawing again. On the screen, while nothing is recorded,
 // its runs of solid lines are drawn from the pixels kept for the view
 // (worked out again when the view is another), each run in one call, as
-// LayoutLines draws them.
-void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen)
+// LayoutLines draws them. A drawing laid ahead whose plan is for the view
+// in force is drawn from its plan on the screen.
+void replay_layout(HDC dc, const LayoutDrawing& drawing, KeptLayout::ScreenReplay* screen,
+                   const ScreenPlan* plan = nullptr)
 {
     LayoutLines lines(dc);
+    if (plan && plan->made && lines.on() && plan->view == view_bits(view_window())) {
+        // (Asked for as a whole where nothing brought it near before.)
+        bring_plan_near(*plan);
+        replay_plan(dc, drawing, *plan, lines);
+        return;
+    }
     if (screen && lines.on() && !lines.recording()) {
         if (!screen->runs_made) {
             screen->runs.clear();
@@ -1865,6 +2051,10 @@ struct LaidAhead {
     // The places of the node's plane labels, when worked out with the layout.
     bool place_labels = false, labels_placed = false;
     PLANE_LABEL_PLACES label_places;
+    // Where the drawing goes to the screen: the view in force when the
+    // laying began (its plan is worked out with the layout, for that view).
+    bool on_screen = false;
+    VIEW_WINDOW view{};
 };
 
 // The nodes laid ahead, in the order laid, and their places there by slot
@@ -1874,6 +2064,8 @@ struct LaidAhead {
 // thread, which takes the one it draws next when no helper did) or laid,
 // and only its taker touches it till it is laid.
 std::vector<LaidAhead> g_laid_ahead_jobs;
+// The plans of the jobs' drawings (kept with the jobs, made by their takers).
+std::vector<ScreenPlan> g_ahead_plans;
 std::unordered_map<LayoutSlot, std::size_t, LayoutSlotHash> g_laid_ahead;
 enum : int { AHEAD_FREE, AHEAD_TAKEN, AHEAD_LAID };
 std::unique_ptr<std::atomic<int>[]> g_ahead_state;
@@ -1986,13 +2178,17 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
     return !layout_key_is(kept.key, node, op, inf, colour);
 }
 
-// Lays the job laid ahead at `at` unless another thread took it.
-void lay_ahead_if_free(LaidAhead* jobs, std::atomic<int>* states, std::size_t at)
+// Lays the job laid ahead at `at` unless another thread took it (its plan
+// made with it).
+void lay_ahead_if_free(LaidAhead* jobs, ScreenPlan* plans, std::atomic<int>* states, std::size_t at)
 {
     int free = AHEAD_FREE;
     if (!states[at].compare_exchange_strong(free, AHEAD_TAKEN, std::memory_order_acquire))
         return;
-    lay_ahead(jobs[at]);
+    LaidAhead& job = jobs[at];
+    lay_ahead(job);
+    if (job.whole && job.on_screen)
+        make_screen_plan(job.laid.drawing, job.view, plans[at]);
     states[at].store(AHEAD_LAID, std::memory_order_release);
     states[at].notify_all();
 }
@@ -2046,9 +2242,10 @@ void finish_laid_ahead(std::size_t at)
     if (!g_laying_ahead)
         return;
     LaidAhead* jobs = g_laid_ahead_jobs.data();
+    ScreenPlan* plans = g_ahead_plans.data();
     std::atomic<int>* states = g_ahead_state.get();
     std::atomic<int>& state = states[at];
-    lay_ahead_if_free(jobs, states, at);
+    lay_ahead_if_free(jobs, plans, states, at);
     // (The jobs before g_ahead_free were taken: a job taken stays taken.)
     for (int now = state.load(std::memory_order_acquire); now != AHEAD_LAID;
          now = state.load(std::memory_order_acquire)) {
@@ -2057,7 +2254,7 @@ void finish_laid_ahead(std::size_t at)
                states[g_ahead_free].load(std::memory_order_relaxed) != AHEAD_FREE)
             ++g_ahead_free;
         if (g_ahead_free < g_laid_ahead_jobs.size())
-            lay_ahead_if_free(jobs, states, g_ahead_free);
+            lay_ahead_if_free(jobs, plans, states, g_ahead_free);
         else
             state.wait(now, std::memory_order_acquire);
     }
@@ -2078,7 +2275,14 @@ void bring_laid_ahead_near(std::size_t at)
     bring_near(&job, sizeof job);
     if (job.node)
         bring_near(job.node, sizeof *job.node);
-    bring_drawing_near(job.laid.drawing);
+    // (A drawing with a plan is drawn from the plan.)
+    const ScreenPlan& plan = g_ahead_plans[at];
+    if (plan.made) {
+        bring_plan_near(plan);
+        bring_near(job.laid.drawing.texts.data(), job.laid.drawing.texts.size());
+    } else {
+        bring_drawing_near(job.laid.drawing);
+    }
     const auto& places = job.label_places.places;
     bring_near(places.data(), places.size() * sizeof places.front());
 }
@@ -2100,7 +2304,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
         exportpanels_active())
         return false;
-    replay_layout(dc, ahead.laid.drawing, nullptr);
+    replay_layout(dc, ahead.laid.drawing, nullptr, &g_ahead_plans[found_at]);
     // The drawing comes to the next job after what else it draws of this
     // node and of the sections between.
     bring_laid_ahead_near(found_at + 1);
@@ -2146,8 +2350,12 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     if (to_lay.size() < kMinNodesAhead)
         return PANELS_LAID_AHEAD_SIZE{};
     std::vector<LaidAhead> jobs(to_lay.size());
+    const VIEW_WINDOW view = view_window();
+    const bool on_screen = outdev_kind() == OUTDEV_SCREEN && SCREEN_MAP(view).valid();
     for (std::size_t i = 0; i < to_lay.size(); ++i) {
         LaidAhead& job = jobs[i];
+        job.on_screen = on_screen;
+        job.view = view;
         coverage_node_defaults(*to_lay[i], job.inf);
         get_material_color(job.inf, job.colour);
         job.op = op;
@@ -2166,6 +2374,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     for (std::size_t i = 0; i < jobs.size(); ++i)
         g_laid_ahead.emplace(LayoutSlot{jobs[i].node, op}, i);
     g_laid_ahead_jobs = std::move(jobs);
+    g_ahead_plans.resize(g_laid_ahead_jobs.size());
     g_ahead_state = std::make_unique<std::atomic<int>[]>(g_laid_ahead_jobs.size());
     g_ahead_op = op;
     g_ahead_free = 0;
@@ -2182,10 +2391,10 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
         g_ahead_inks.assign(count, {});
     }
     g_laying_ahead.emplace(inks ? 2 * count : count, threads,
-                           [jobs = g_laid_ahead_jobs.data(), states = g_ahead_state.get(),
+                           [jobs = g_laid_ahead_jobs.data(), plans = g_ahead_plans.data(), states = g_ahead_state.get(),
                             inks_state = g_inks_state.get(), made = g_ahead_inks.data(), count](std::size_t at) {
                                if (at < count)
-                                   lay_ahead_if_free(jobs, states, at);
+                                   lay_ahead_if_free(jobs, plans, states, at);
                                else
                                    make_inks_if_free(jobs, states, inks_state, made, at - count);
                            });
@@ -2341,6 +2550,7 @@ void forget_panels_laid_ahead()
     end_laying_panels_ahead();
     g_laid_ahead.clear();
     g_laid_ahead_jobs.clear();
+    g_ahead_plans.clear();
     gdi_forget_text_inks_ahead();
 }
 
@@ -2381,6 +2591,7 @@ void forget_counted_panel_strips()
         forget_panel_strips();
 }
 std::size_t panels_laid_ahead_taken() { return g_laid_ahead_taken; }
+std::size_t panels_laid_ahead_drawn_from_plans() { return g_replays_from_plans; }
 
 PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size()
 {

@@ -141,6 +141,10 @@ private:
 };
 // How many nodes laid ahead were drawn so far.
 std::size_t panels_laid_ahead_taken();
+// How many of those were drawn on the screen from what was worked out with
+// the layout for the view (unchanged since the laying began): the runs of
+// lines, the pixels of their ends and the labels, in order.
+std::size_t panels_laid_ahead_drawn_from_plans();
 // The threads lay_panels_ahead lays on: those of the roofs' build
 // (roof_build_threads) unless set (1: nothing is laid ahead, each node is
 // laid when drawn; 0 goes back to the roofs').

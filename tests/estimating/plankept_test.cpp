@@ -1170,13 +1170,19 @@ std::string nodes_bytes()
     return out;
 }
 
-// The planes built from nothing, two roofs' layouts then given a partial
-// panel type out of range (each reports an error when laid).
-void rebuild_with_two_faulty_layouts()
+// The roofs' planes built anew (every node's layout then laid again).
+void build_planes_anew()
 {
     free_view3d_sections();
     project_flags().planes_dirty = 1;
     EXPECT_EQ(metaldata_to_view3d(0), 1);
+}
+
+// The planes built from nothing, two roofs' layouts then given a partial
+// panel type out of range (each reports an error when laid).
+void rebuild_with_two_faulty_layouts()
+{
+    build_planes_anew();
     int seen = 0;
     for (V3D_SECTLIST& n : coverage_list())
         if (n.kind == SK_REGULAR && !n.offset_planes.empty() && (seen++ == 3 || seen == 20))
@@ -1236,6 +1242,52 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
             EXPECT_GT(pens_passed, 0u) << threads << " threads";
         }
     }
+    set_panel_layout_threads(0);
+}
+
+// The layouts laid ahead for the screen are drawn from what their helpers
+// worked out with them for the view (the runs of lines, the pixels of
+// their ends and the labels, in order, and the places of their pens'
+// values): whatever the view (lines running off the window among them),
+// in the grid and the lengths drawings, with the labels' colour the
+// panels' or another (the label's pen steps then select pens the lines'
+// pen steps do not pass over), the records and pixels are those of the
+// layouts laid in turn on the program's own thread.
+TEST_F(PlanKeptTest, LayoutsLaidAheadDrawnFromTheirPlansDrawAsLaidInTurn)
+{
+    int& letter = program_settings().colors.letter;
+    const int kept_letter = letter;
+    const struct {
+        int mode;
+        double zoom, shift;
+        int letter;
+    } cases[] = {
+        {COVERAGE_GRID_LENGTHS, 1.0, 0.0, kept_letter}, {COVERAGE_GRID, 1.0, 0.0, kept_letter},
+        {COVERAGE_GRID_LENGTHS, 3.0, 0.1, kept_letter}, {COVERAGE_GRID, 0.4, -0.3, kept_letter},
+        {COVERAGE_GRID_LENGTHS, 7.0, 0.45, kept_letter}, {COVERAGE_GRID_LENGTHS, 1.0, 0.0, CI_DARKMAGENTA},
+        {COVERAGE_GRID, 3.0, 0.1, CI_DARKMAGENTA},
+    };
+    for (const auto& c : cases) {
+        set_drawoptions(c.mode, 1, 1, 1);
+        letter = c.letter;
+        // The drawing from a cold start, and how many layouts it drew from plans.
+        auto draw = [&](int threads) {
+            set_panel_layout_threads(threads);
+            forget_kept_plan_records();
+            build_planes_anew();
+            whole_view(c.zoom, c.shift);
+            const std::size_t plans = panels_laid_ahead_drawn_from_plans();
+            const Picture p = full_redraw();
+            std::string out = p.records;
+            out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
+            return std::make_pair(out, panels_laid_ahead_drawn_from_plans() - plans);
+        };
+        const auto one = draw(1), eight = draw(8);
+        EXPECT_EQ(one.second, 0u) << c.mode << ' ' << c.zoom;
+        EXPECT_GT(eight.second, 20u) << c.mode << ' ' << c.zoom;
+        EXPECT_TRUE(eight.first == one.first) << c.mode << ' ' << c.zoom << ' ' << c.letter;
+    }
+    letter = kept_letter;
     set_panel_layout_threads(0);
 }
 
@@ -1488,9 +1540,7 @@ TEST_F(PlanKeptTest, AStripWhoseCuttingRaisesAMessageIsCutAgainByTheCount)
     auto run = [&](int threads) {
         set_panel_layout_threads(threads);
         forget_panel_strips();
-        free_view3d_sections();
-        project_flags().planes_dirty = 1;
-        EXPECT_EQ(metaldata_to_view3d(0), 1);
+        build_planes_anew();
         int seen = 0;
         for (V3D_SECTLIST& n : coverage_list())
             if (n.kind == SK_REGULAR && !n.offset_planes.empty() && seen++ == 5) {
