@@ -72,6 +72,20 @@ protected:
             dlist_replay_node(dc_, n);
         return pixels();
     }
+    // Texts written alone at `at` in more sizes than the list keeps fonts
+    // for (`first` high, each `step` higher): the kept fonts, and the inks
+    // made in them, are let go and made again.
+    void make_kept_fonts_again(const PNT2D& at, double first, double step)
+    {
+        DLIST_NODE n;
+        n.kind = DLIST_SCALEDTEXT;
+        n.text = "S";
+        n.p = at;
+        for (int size = 0; size < 80; ++size) {
+            n.height = first + step * size;
+            dlist_replay_node(dc_, n);
+        }
+    }
     // Part i of a drawing of many parts, each a stretch of its own: a run of
     // five lines (two with flagged ends), a scaled text, a text and a point;
     // with `more`, now and then a dashed line, a longer scaled text and an
@@ -345,20 +359,7 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
         {"the same view", [] {}, 0},
         {"zoomed in", [&] { set_worldwindow(zoomed.xmax, zoomed.ymax, zoomed.xmin, zoomed.ymin); }, LABELS},
         {"larger letters", [] { program_settings().letter_scale *= 1.5; }, LABELS},
-        {"the kept fonts made again",
-         [&] {
-             // Texts written alone in more sizes than the list keeps fonts
-             // for: the fonts (and the inks made in them) are let go.
-             DLIST_NODE n;
-             n.kind = DLIST_SCALEDTEXT;
-             n.text = "S";
-             n.p = PNT2D{3000, 2000, 0};
-             for (int size = 0; size < 80; ++size) {
-                 n.height = 40.0 + 15.0 * size;
-                 dlist_replay_node(dc_, n);
-             }
-         },
-         LABELS},
+        {"the kept fonts made again", [&] { make_kept_fonts_again(PNT2D{3000, 2000, 0}, 40.0, 15.0); }, LABELS},
     };
     const PROGRAM_SETTINGS settings = program_settings();
     struct Way {
@@ -2762,17 +2763,7 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTh
         {"zoomed in down only", [&] { view({600, 405, 0, 45}); }},
         {"moved", [&] { view({610, 460, 10, 10}); }},
         {"a smaller pixel area", [] { set_pixelarea(0, 0, W / 2, H / 2); }},
-        {"the kept fonts made again",
-         [&] {
-             DLIST_NODE n;
-             n.kind = DLIST_SCALEDTEXT;
-             n.text = "S";
-             n.p = PNT2D{300, 200, 0};
-             for (int size = 0; size < 80; ++size) {
-                 n.height = 4.0 + 1.5 * size;
-                 dlist_replay_node(dc_, n);
-             }
-         }},
+        {"the kept fonts made again", [&] { make_kept_fonts_again(PNT2D{300, 200, 0}, 4.0, 1.5); }},
     };
     const char* texts[] = {"12'6\"", "S07", "40'", "7'1\""};
     // Five labels to a row, each row's alike in size and angle (the fonts
