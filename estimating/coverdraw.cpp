@@ -2074,12 +2074,14 @@ private:
             k.changes = coverage_changes();
             keep_passes(n, k);
         }
-        // Copied out together, in one room made at once.
+        // Copied out together, in one room made at once; the records
+        // copied on threads of their own while the drawing ends and the plan
+        // is looked at (the next recording waits for them).
         std::vector<std::pair<std::size_t, std::size_t>> stretches;
         stretches.reserve(ranges.size());
         for (const Range& r : ranges)
             stretches.emplace_back(r.first, r.last);
-        std::vector<DLIST_SEGMENT> copies = dlist_copy_segments(stretches);
+        std::vector<DLIST_SEGMENT> copies = dlist_copy_segments_behind(stretches);
         for (std::size_t i = 0; i < ranges.size(); ++i)
             ranges[i].into->records = std::move(copies[i]);
     }

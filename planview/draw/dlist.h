@@ -232,25 +232,45 @@ struct DLIST_SEGMENT_HEAD {
     std::uint64_t placed_in = 0;
     DLIST_STRETCH_PLACE place;
 };
+namespace dlist {
+struct SEGMENT_MAKER;
+}
 class DLIST_SEGMENT {
 public:
     std::size_t size() const { return head_.count; }
     bool empty() const { return size() == 0; }
 
 private:
-    friend std::vector<DLIST_SEGMENT> dlist_copy_segments(
-        const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
+    friend struct dlist::SEGMENT_MAKER;
     friend void dlist_append_segment(const DLIST_SEGMENT& segment);
     friend bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends);
     friend bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b);
+    // The head, once the copying of the records (where it went on behind
+    // the caller) has ended.
+    DLIST_SEGMENT_HEAD& head() const;
     std::shared_ptr<const DLIST_SEGMENT_DATA> data_;
     mutable DLIST_SEGMENT_HEAD head_;
+    // Where the copying behind the caller writes the head (its count is
+    // known at once); taken into head_ once it has ended.
+    mutable std::shared_ptr<const DLIST_SEGMENT_HEAD> behind_;
 };
 // Records first to last (not included) of the list, in drawing order.
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last);
 // The stretches of records first to last copied out together, in one room
 // made at once for them all (the room stays while any of them is held).
 std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
+// The same, the records copied on threads of their own while the caller
+// goes on (a drawing that keeps every section it drew then ends without
+// waiting for their copies, which are made while the plan is looked at);
+// where they are few, or no other thread can be had, copied at once. The
+// copies' sizes are known at once; anything that writes the list's records
+// next (a recording begun, a record added, the list let go), or reads a
+// copy, waits for the copying to end (taking its share of what is left).
+// The copies are the same either way.
+std::vector<DLIST_SEGMENT> dlist_copy_segments_behind(
+    const std::vector<std::pair<std::size_t, std::size_t>>& stretches);
+// Whether stretches are being copied behind the caller (for tests).
+bool dlist_copying_behind();
 // Whether two copied stretches are the same byte for byte: their records,
 // and what giving them again reads (for checks).
 bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b);

@@ -16,6 +16,7 @@
 // this header.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -654,6 +655,17 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b);
 inline constexpr std::size_t SCALED_NOT_ADDED = SIZE_MAX;
 std::size_t add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
                            int angle, int rule);
+
+// dlist_kept.cpp: the stretches being copied behind the program's thread
+// (dlist_copy_segments_behind) read the list's records: whatever writes
+// them (or lets them go) ends the copying first.
+inline std::atomic<bool> g_copies_behind{false};
+void end_copies_behind();
+inline void settle_copies_behind()
+{
+    if (g_copies_behind.load(std::memory_order_acquire))
+        end_copies_behind();
+}
 
 // dlist_kept.cpp: the stretches given while pending and the room written
 // over, made whole (see there).

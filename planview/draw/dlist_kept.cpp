@@ -17,19 +17,25 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+
+#include <pthread.h>
 
 #include "planview/draw/drawmath.h"
 #include "planview/draw/keptfont.h"
@@ -1282,9 +1288,224 @@ void run_copy_jobs(std::size_t count, std::size_t bytes, const std::function<voi
     run_jobs_on_kept_threads(count, threads, work);
 }
 
+// Stretches copied into one room: the records of each written into its
+// part by copy_stretch, in batches of stretches one after the other.
+struct COPY_WORK {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::vector<ROOM_SIZES> at;  // each stretch's part, and the room's sizes last
+    std::size_t batches = 0;
+
+    std::pair<std::size_t, std::size_t> batch(std::size_t b) const
+    {
+        const std::size_t count = stretches.size();
+        return {b * count / batches, (b + 1) * count / batches};
+    }
+    // Stretch i within the list (its end no further than the list's).
+    std::pair<std::size_t, std::size_t> stretch(std::size_t i) const
+    {
+        return {stretches[i].first, std::min<std::size_t>(stretches[i].second, state().count)};
+    }
+};
+
+// The heads of stretches copied behind the program's thread, written as
+// they are copied (their handles read them once the copying has ended).
+struct COPIED_HEADS {
+    std::vector<DLIST_SEGMENT_HEAD> heads;
+};
+
+// The copying under way behind the program's thread: the batches are
+// taken in turn by its threads, and by the thread that ends it (which
+// takes what is left and waits for them). The room and heads it writes
+// are held till it ends.
+struct COPY_BEHIND {
+    COPY_WORK work;
+    SEGMENT_ROOM* room = nullptr;
+    COPIED_HEADS* heads = nullptr;
+    std::shared_ptr<const void> room_held, heads_held;
+    std::atomic<std::size_t> next{0};
+
+    void take()
+    {
+        const DLIST_STATE& s = state();
+        for (std::size_t b = next.fetch_add(1); b < work.batches; b = next.fetch_add(1))
+            for (auto [i, end] = work.batch(b); i < end; ++i)
+                if (const auto [first, last] = work.stretch(i); first < last)
+                    copy_stretch(s, first, last, PART_AT{room, work.at[i]}, &heads->heads[i]);
+    }
+};
+
+struct COPYING_BEHIND {
+    std::mutex guard;
+    std::unique_ptr<COPY_BEHIND> copy;
+    std::vector<std::thread> threads;
+
+    // (At the program's end the copying under way is ended: its threads
+    // read the list, which outlives this.)
+    ~COPYING_BEHIND()
+    {
+        if (copy)
+            copy->take();
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+};
+
+COPYING_BEHIND& copying_behind()
+{
+    static COPYING_BEHIND copying;
+    return copying;
+}
+
+// Threads copying behind the program's thread: a few (the program's
+// thread goes on, and takes what is left when it has to wait).
+std::size_t threads_behind()
+{
+    return std::min<std::size_t>(3, static_cast<std::size_t>(std::max(roof_build_threads(), 1)) - 1);
+}
+
+// The copying is ended before the program forks (a child has none of the
+// threads).
+void end_copies_behind_at_fork() { end_copies_behind(); }
+
 }  // namespace
 
+void end_copies_behind()
+{
+    COPYING_BEHIND& c = copying_behind();
+    std::unique_ptr<COPY_BEHIND> copy;
+    {
+        const std::lock_guard lock(c.guard);
+        if (!c.copy)
+            return;
+        c.copy->take();
+        for (std::thread& t : c.threads)
+            t.join();
+        c.threads.clear();
+        copy = std::move(c.copy);
+        g_copies_behind.store(false, std::memory_order_release);
+    }
+    // (The room is let go here where no copy holds it any longer.)
+}
+
+// Makes the handles of copied stretches; dlist_copy_segments and its
+// behind form.
+struct SEGMENT_MAKER {
+    static std::vector<DLIST_SEGMENT> copy(const std::vector<std::pair<std::size_t, std::size_t>>& stretches,
+                                           bool behind)
+    {
+        // A copying still under way ends first (its room and the next are
+        // taken in turn).
+        settle_copies_behind();
+        flush_pending();
+        const DLIST_STATE& s = state();
+        const std::size_t count = stretches.size();
+        std::vector<DLIST_SEGMENT> out(count);
+        // The stretches are copied in batches, each a run of them: first
+        // what each takes, then each stretch into its part of the room,
+        // laid out from those sizes in order.
+        constexpr std::size_t BATCHES_A_THREAD = 8;
+        COPY_WORK work;
+        work.stretches = stretches;
+        work.batches = std::min<std::size_t>(count, BATCHES_A_THREAD * static_cast<std::size_t>(roof_build_threads()));
+        work.at.resize(count + 1);
+        std::size_t records = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (const auto [first, last] = work.stretch(i); first < last)
+                records += last - first;
+        run_copy_jobs(work.batches, records * sizeof(STEP), [&](std::size_t b) {
+            for (auto [i, end] = work.batch(b); i < end; ++i)
+                if (const auto [first, last] = work.stretch(i); first < last)
+                    work.at[i + 1] = copy_stretch(s, first, last, PART_AT{}, nullptr);
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            work.at[i + 1] = work.at[i] + work.at[i + 1];
+        // The room taken at once, as large as the copies come out (see
+        // COPY_BLOCK).
+        auto room = std::make_shared<SEGMENT_ROOM>(work.at[count]);
+        const std::size_t bytes = room_bytes(work.at[count]);
+        const std::size_t threads = behind && bytes >= SHARED_COPY && work.batches >= 2 ? threads_behind() : 0;
+        std::shared_ptr<COPIED_HEADS> heads;
+        if (threads == 0) {
+            run_copy_jobs(work.batches, bytes, [&](std::size_t b) {
+                for (auto [i, end] = work.batch(b); i < end; ++i)
+                    if (const auto [first, last] = work.stretch(i); first < last)
+                        copy_stretch(s, first, last, PART_AT{room.get(), work.at[i]}, &out[i].head_);
+            });
+        } else {
+            heads = std::make_shared<COPIED_HEADS>();
+            heads->heads.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto [first, last] = work.stretch(i);
+                if (first < last) {
+                    out[i].head_.count = static_cast<std::uint32_t>(last - first);
+                    out[i].behind_ = std::shared_ptr<const DLIST_SEGMENT_HEAD>(heads, &heads->heads[i]);
+                }
+            }
+        }
+        // Each copy's part, all made in one piece that holds the room: each
+        // copy holds the piece, and the last of them let go lets the room
+        // go.
+        struct PARTS {
+            std::shared_ptr<const SEGMENT_ROOM> room;
+            std::vector<DLIST_SEGMENT_DATA> parts;
+        };
+        auto parts = std::make_shared<PARTS>();
+        parts->parts.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (out[i].empty())
+                continue;
+            const ROOM_SIZES& from = work.at[i];
+            const ROOM_SIZES& to = work.at[i + 1];
+            DLIST_SEGMENT_DATA& d = parts->parts[i];
+            d = part_of(*room, from,
+                        ROOM_SIZES{to.steps - from.steps, to.lines - from.lines, to.flags - from.flags,
+                                   to.figures - from.figures, to.scaled - from.scaled, to.texts - from.texts});
+            out[i].data_ = std::shared_ptr<const DLIST_SEGMENT_DATA>(parts, &d);
+        }
+        parts->room = room;
+        if (threads != 0)
+            begin_behind(std::move(work), std::move(room), std::move(heads), threads);
+        return out;
+    }
+
+private:
+    static void begin_behind(COPY_WORK&& work, std::shared_ptr<SEGMENT_ROOM>&& room,
+                             std::shared_ptr<COPIED_HEADS>&& heads, std::size_t threads)
+    {
+        static std::once_flag fork_registered;
+        std::call_once(fork_registered, [] { ::pthread_atfork(end_copies_behind_at_fork, nullptr, nullptr); });
+        auto copy = std::make_unique<COPY_BEHIND>();
+        copy->work = std::move(work);
+        copy->room = room.get();
+        copy->heads = heads.get();
+        copy->room_held = std::move(room);
+        copy->heads_held = std::move(heads);
+        COPYING_BEHIND& c = copying_behind();
+        const std::lock_guard lock(c.guard);
+        COPY_BEHIND* const taking = copy.get();
+        c.copy = std::move(copy);
+        g_copies_behind.store(true, std::memory_order_release);
+        try {
+            for (std::size_t t = 0; t < threads; ++t)
+                c.threads.emplace_back([taking] { taking->take(); });
+        } catch (const std::system_error&) {
+            // Fewer threads (or none): the rest is taken when it ends.
+        }
+    }
+};
+
 }  // namespace dlist
+
+DLIST_SEGMENT_HEAD& DLIST_SEGMENT::head() const
+{
+    if (behind_) {
+        dlist::settle_copies_behind();
+        head_ = *behind_;
+        behind_.reset();
+    }
+    return head_;
+}
 
 DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 {
@@ -1294,63 +1515,16 @@ DLIST_SEGMENT dlist_copy_segment(std::size_t first, std::size_t last)
 
 std::vector<DLIST_SEGMENT> dlist_copy_segments(const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
 {
-    flush_pending();
-    const DLIST_STATE& s = state();
-    const std::size_t count = stretches.size();
-    std::vector<DLIST_SEGMENT> out(count);
-    auto within = [&](std::pair<std::size_t, std::size_t> r) {
-        r.second = std::min<std::size_t>(r.second, s.count);
-        return r;
-    };
-    // The stretches are copied in batches, each a run of them: first what
-    // each takes, then each stretch into its part of the room, laid out
-    // from those sizes in order.
-    constexpr std::size_t BATCHES_A_THREAD = 8;
-    const std::size_t batches =
-        std::min<std::size_t>(count, BATCHES_A_THREAD * static_cast<std::size_t>(roof_build_threads()));
-    const auto batch = [&](std::size_t b) { return std::pair{b * count / batches, (b + 1) * count / batches}; };
-    std::vector<ROOM_SIZES> at(count + 1);
-    std::size_t records = 0;
-    for (const auto& stretch : stretches)
-        if (const auto [first, last] = within(stretch); first < last)
-            records += last - first;
-    run_copy_jobs(batches, records * sizeof(STEP), [&](std::size_t b) {
-        for (auto [i, end] = batch(b); i < end; ++i)
-            if (const auto [first, last] = within(stretches[i]); first < last)
-                at[i + 1] = copy_stretch(s, first, last, PART_AT{}, nullptr);
-    });
-    for (std::size_t i = 0; i < count; ++i)
-        at[i + 1] = at[i] + at[i + 1];
-    // The room taken at once, as large as the copies come out (see
-    // COPY_BLOCK).
-    auto room = std::make_shared<SEGMENT_ROOM>(at[count]);
-    run_copy_jobs(batches, room_bytes(at[count]), [&](std::size_t b) {
-        for (auto [i, end] = batch(b); i < end; ++i)
-            if (const auto [first, last] = within(stretches[i]); first < last)
-                copy_stretch(s, first, last, PART_AT{room.get(), at[i]}, &out[i].head_);
-    });
-    // Each copy's part, all made in one piece that holds the room: each copy
-    // holds the piece, and the last of them let go lets the room go.
-    struct PARTS {
-        std::shared_ptr<const SEGMENT_ROOM> room;
-        std::vector<DLIST_SEGMENT_DATA> parts;
-    };
-    auto parts = std::make_shared<PARTS>();
-    parts->parts.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (out[i].empty())
-            continue;
-        const ROOM_SIZES& from = at[i];
-        const ROOM_SIZES& to = at[i + 1];
-        DLIST_SEGMENT_DATA& d = parts->parts[i];
-        d = part_of(*room, from,
-                    ROOM_SIZES{to.steps - from.steps, to.lines - from.lines, to.flags - from.flags,
-                               to.figures - from.figures, to.scaled - from.scaled, to.texts - from.texts});
-        out[i].data_ = std::shared_ptr<const DLIST_SEGMENT_DATA>(parts, &d);
-    }
-    parts->room = std::move(room);
-    return out;
+    return SEGMENT_MAKER::copy(stretches, false);
 }
+
+std::vector<DLIST_SEGMENT> dlist_copy_segments_behind(
+    const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
+{
+    return SEGMENT_MAKER::copy(stretches, true);
+}
+
+bool dlist_copying_behind() { return g_copies_behind.load(std::memory_order_acquire); }
 
 void dlist_copy_room_ahead()
 {
@@ -1390,6 +1564,7 @@ std::size_t dlist_copy_blocks_made() { return g_copy_blocks_made; }
 
 bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends)
 {
+    segment.head();
     ends.clear();
     if (segment.empty() || !segment.data_)
         return false;
@@ -1422,7 +1597,7 @@ bool dlist_segment_lines(const DLIST_SEGMENT& segment, std::vector<PNT2D>& ends)
 
 bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b)
 {
-    const DLIST_SEGMENT_HEAD &x = a.head_, &y = b.head_;
+    const DLIST_SEGMENT_HEAD &x = a.head(), &y = b.head();
     const DLIST_STRETCH_PLACE &p = x.place, &q = y.place;
     if (x.count != y.count || x.steps != y.steps || x.lines != y.lines || x.flags != y.flags ||
         x.figures != y.figures || x.scaled != y.scaled || x.texts != y.texts || x.last_lines != y.last_lines ||
@@ -1442,9 +1617,10 @@ bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b)
 
 void dlist_append_segment(const DLIST_SEGMENT& segment)
 {
+    settle_copies_behind();
     if (!state().recording || segment.empty())
         return;
-    DLIST_SEGMENT_HEAD& h = segment.head_;
+    DLIST_SEGMENT_HEAD& h = segment.head();
     DLIST_STATE& s = state();
     // The texts written as they were recorded may no longer stand where
     // their work was kept (see take_written_work).

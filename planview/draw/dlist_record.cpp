@@ -600,6 +600,11 @@ void room_ahead(std::vector<T>& room, std::size_t now)
 
 void dlist_record(int on)
 {
+    // Stretches still being copied behind read the records: a recording
+    // begun writes over them, and one ended may make whole those given
+    // while pending (or the room written over).
+    if (on || state().pending || state().over_room)
+        settle_copies_behind();
     if (on) {
         // What the recording takes from where the heap grew since the last
         // is given huge pages first.
@@ -699,6 +704,7 @@ int dlist_recording() { return state().recording ? 1 : 0; }
 
 void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t characters, std::size_t figures)
 {
+    settle_copies_behind();
     DLIST_STATE& s = state();
     if (!s.recording || s.count != 0 || s.pending || s.over_room)
         return;
@@ -750,6 +756,7 @@ std::size_t dlist_rooms_grown() { return g_rooms_grown; }
 
 void dlist_add_point(HDC hdc, const PNT2D& point, int style)
 {
+    settle_copies_behind();
     if (!state().recording)
         return;
     FIGURE f;
@@ -762,6 +769,7 @@ void dlist_add_point(HDC hdc, const PNT2D& point, int style)
 
 void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
 {
+    settle_copies_behind();
     if (!state().recording)
         return;
     if (style == 0) {
@@ -779,6 +787,7 @@ void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style)
 
 void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre)
 {
+    settle_copies_behind();
     if (!state().recording)
         return;
     FIGURE f;
@@ -792,6 +801,7 @@ void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& c
 
 void dlist_add_text(HDC hdc, const PNT2D& point, const char* text, int code)
 {
+    settle_copies_behind();
     if (!state().recording || !text || !*text)
         return;
     FIGURE f;
@@ -818,6 +828,7 @@ void dlist_add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::s
 std::size_t dlist::add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
                                   int angle, int rule)
 {
+    settle_copies_behind();
     if (!state().recording || !text || length == 0)
         return SCALED_NOT_ADDED;
     const COLORREF colour = hdc ? GetTextColor(hdc) : RGB(0, 0, 0);
@@ -965,6 +976,7 @@ PNT2D dlist_scaledtext_origin(const PNT2D& anchor, SIZE ext, int angle, int alig
 
 void dlist_add_node(const DLIST_NODE& node)
 {
+    settle_copies_behind();
     if (!state().recording)
         return;
     switch (node.kind) {
@@ -1007,6 +1019,7 @@ void dlist_add_node(const DLIST_NODE& node)
 void dlist_add_dimension(const PNT2D& p, const PNT2D& q, const char* text, int mode,
                          const DLIST_DIMENSION_LOOK& look)
 {
+    settle_copies_behind();
     if (!state().recording)
         return;
     FIGURE f;
@@ -1027,24 +1040,28 @@ DLIST_HOLD::~DLIST_HOLD() { state().recording = was_; }
 
 void dlist_add_solid_line(HPEN pen, const PNT2D& p, const PNT2D& q)
 {
+    settle_copies_behind();
     if (state().recording)
         append_line(pen, p, q);
 }
 
 void dlist_add_solid_lines(HPEN pen, const PNT2D* ends, std::size_t lines)
 {
+    settle_copies_behind();
     if (state().recording)
         append_lines(pen, PointPairs{ends}, lines);
 }
 
 void dlist_add_solid_line_rows(HPEN pen, const void* first, std::size_t stride, std::size_t lines)
 {
+    settle_copies_behind();
     if (state().recording)
         append_lines(pen, CoordinateRows{static_cast<const unsigned char*>(first), stride}, lines);
 }
 
 void dlist_cut_run()
 {
+    settle_copies_behind();
     DLIST_STATE& s = state();
     s.cut = true;
     if (!s.recording)
@@ -1074,6 +1091,7 @@ std::vector<DLIST_STEP> dlist_steps()
 
 void dlist_free()
 {
+    settle_copies_behind();
     DLIST_STATE& s = state();
     s.pending = false;
     s.over_room = 0;

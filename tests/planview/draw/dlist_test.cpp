@@ -3029,6 +3029,7 @@ TEST_F(DisplayList, StretchesCopiedOnSeveralThreadsAreThoseCopiedOnOne)
     EXPECT_FALSE(dlist_segments_same(one[3], one[4]));
 }
 
+
 namespace {
 
 // Records part k of a grid of parts, `across` by `down` apart: a run of 60
@@ -3063,6 +3064,96 @@ void expect_given_again_as_drawn(const std::vector<DLIST_SEGMENT>& copies, const
 }
 
 }  // namespace
+
+// Stretches copied behind the caller are those copied at once, their sizes
+// known at once: the copying goes on past the recording's end and a
+// replay, and ends when a copy is read, another copy is made, a recording
+// begins or a record is added. Given again, they give the records drawn.
+// Few records, or one thread, are copied at once.
+TEST_F(DisplayList, StretchesCopiedBehindAreThoseCopiedAtOnce)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    // Parts recorded, each a stretch (some cut at either end), and one
+    // running past the list's end; the parts' starts in `starts`.
+    std::vector<std::size_t> starts;
+    const auto record = [&](int parts) {
+        dlist_record(1);
+        starts.clear();
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        for (int i = 0; i < parts; ++i) {
+            starts.push_back(draw_part(i, true));
+            stretches.emplace_back(starts.back() + (i % 5 == 1 ? 2 : 0),
+                                   dlist_nodes().size() - (i % 7 == 3 ? 1 : 0));
+        }
+        starts.push_back(dlist_nodes().size());
+        stretches.emplace_back(dlist_nodes().size() - 3, dlist_nodes().size() + 10);
+        return stretches;
+    };
+    const auto expect_same = [](const std::vector<DLIST_SEGMENT>& a, const std::vector<DLIST_SEGMENT>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(dlist_segments_same(a[i], b[i])) << "stretch " << i;
+    };
+    constexpr int PARTS = 2400;  // their copies take over a megabyte
+    set_roof_build_threads(8);
+    struct Case {
+        const char* name;
+        std::function<void(const std::vector<std::pair<std::size_t, std::size_t>>&)> end;
+    };
+    const std::vector<Case> ends = {
+        {"a copy read", nullptr},
+        {"another copy made",
+         [](const auto& stretches) { dlist_copy_segments(std::vector(stretches.begin(), stretches.begin() + 5)); }},
+        {"a recording begun", [](const auto&) { dlist_record(1); }},
+        {"a record added",
+         [](const auto&) {
+             dlist_record_resume();
+             dlist_add_solid_line(line_pen(CI_BLACK), PNT2D{1, 1, 0}, PNT2D{9, 9, 0});
+         }},
+    };
+    for (const Case& c : ends) {
+        SCOPED_TRACE(c.name);
+        const auto stretches = record(PARTS);
+        const std::vector<DLIST_SEGMENT> at_once = dlist_copy_segments(stretches);
+        const std::vector<DLIST_SEGMENT> behind = dlist_copy_segments_behind(stretches);
+        ASSERT_EQ(behind.size(), stretches.size());
+        EXPECT_TRUE(dlist_copying_behind());
+        for (std::size_t i = 0; i < stretches.size(); ++i)
+            EXPECT_EQ(behind[i].size(), at_once[i].size()) << "stretch " << i;
+        dlist_record(0);
+        dlist_replay(dc_);
+        EXPECT_TRUE(dlist_copying_behind());
+        if (c.end) {
+            c.end(stretches);
+            EXPECT_FALSE(dlist_copying_behind());
+        }
+        expect_same(behind, at_once);
+        EXPECT_FALSE(dlist_copying_behind());
+        dlist_record(0);
+    }
+    {
+        record(PARTS);
+        const std::vector<DLIST_NODE> drawn = list_nodes();
+        std::vector<std::pair<std::size_t, std::size_t>> whole;
+        for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+            whole.emplace_back(starts[i], starts[i + 1]);
+        const std::vector<DLIST_SEGMENT> behind = dlist_copy_segments_behind(whole);
+        EXPECT_TRUE(dlist_copying_behind());
+        dlist_record(0);
+        expect_given_again_as_drawn(behind, drawn);
+    }
+    for (const auto& [parts, threads] : {std::pair{40, 8}, std::pair{PARTS, 1}}) {
+        set_roof_build_threads(threads);
+        const auto stretches = record(parts);
+        const std::vector<DLIST_SEGMENT> at_once = dlist_copy_segments(stretches);
+        const std::vector<DLIST_SEGMENT> behind = dlist_copy_segments_behind(stretches);
+        EXPECT_FALSE(dlist_copying_behind()) << parts << " parts on " << threads << " threads";
+        expect_same(behind, at_once);
+        dlist_record(0);
+    }
+    set_roof_build_threads(0);
+}
 
 // A drawing that copies out every record it makes finds its room made
 // ahead once the list is long (more than a megabyte of records here): the
