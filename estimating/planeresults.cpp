@@ -9,6 +9,7 @@
 #include "geometry/plangeom.h"
 #include "model/message.h"
 #include "model/points.h"
+#include "model/sectnames.h"
 
 namespace {
 constexpr double EPS = geom::EPS;
@@ -274,16 +275,13 @@ void plane_run_extent(const PlaneList& planes, double& min, double& max)
 void section_reference_edge(int section_no, V3D_POINT& out)
 {
     out = {1.0, 0.0, 0.0, 1.0};
-    SECT_NODE* saved = current_section();
-    if (saved)
-        fd_push(saved);
-    LOWAREA_POLYGON low;
-    if (start_sec(0, section_no))
-        low = lowarea_to_polygon(world_corner_x(), world_corner_y(), world_units_per_foot());
-    if (saved)
-        fd_pop();
-    else
-        set_current_section(nullptr);
+    // Read from the section itself rather than made current: the layouts
+    // laid ahead ask on threads of their own while the program's thread
+    // draws with its current section and section stack.
+    const SECT_NODE* section = sect_node_numbered(section_no);
+    const LOWAREA_POLYGON low =
+        section ? lowarea_polygon_of(*section, world_corner_x(), world_corner_y(), world_units_per_foot())
+                : LOWAREA_POLYGON{};
     if (low.vertices.size() < 3)
         return;
     V3D_POLYGON poly;

@@ -721,30 +721,58 @@ int get_lowarea_array(double (*array)[4])
     return any ? count : -1;
 }
 
-LOWAREA_POLYGON lowarea_to_polygon(double corner_x, double corner_y, double units_per_foot)
+namespace {
+
+// The points of a section's first low-area run, in order and each once
+// (none where the run holds fewer than 3 or more than MAX_POLY_PNTS).
+template <class Node>
+auto first_lowarea_run(Node* node)
 {
-    LOWAREA_POLYGON out;
-    SECT_NODE* cur = current_section();
-    if (!cur || units_per_foot == 0)
-        return out;
-    std::vector<POINT_REC*> run;
+    std::vector<decltype(find_pnt(node, PL_LOWAREA, 0))> run;
     std::set<int> seen;
-    for (POINT_REC* p = find_pnt(cur, PL_LOWAREA, first_of(cur, PL_LOWAREA)); p && seen.insert(p->id).second;
-         p = find_pnt(cur, PL_LOWAREA, p->next_id)) {
+    for (auto* p = find_pnt(node, PL_LOWAREA, first_of(node, PL_LOWAREA)); p && seen.insert(p->id).second;
+         p = find_pnt(node, PL_LOWAREA, p->next_id)) {
         if (is_separator(*p))
             break;
         run.push_back(p);
     }
     if (run.size() < 3 || run.size() > MAX_POLY_PNTS)
-        return out;
-    for (POINT_REC* p : run) {
-        if (p->partial_panel == 6)
-            p->partial_panel = 5;
+        run.clear();
+    return run;
+}
+
+template <class Point>
+LOWAREA_POLYGON lowarea_polygon(const std::vector<Point*>& run, double corner_x, double corner_y,
+                                double units_per_foot)
+{
+    LOWAREA_POLYGON out;
+    for (const Point* p : run) {
         out.vertices.push_back({(corner_x - p->x) / units_per_foot, (corner_y - p->y) / units_per_foot, p->z,
                                 p->angle});
         out.attributes.push_back({static_cast<double>(p->partial_panel), p->panel_offset, p->tile_offset, 0.0});
     }
     return out;
+}
+
+}  // namespace
+
+LOWAREA_POLYGON lowarea_to_polygon(double corner_x, double corner_y, double units_per_foot)
+{
+    SECT_NODE* cur = current_section();
+    if (!cur || units_per_foot == 0)
+        return {};
+    const auto run = first_lowarea_run(cur);
+    for (POINT_REC* p : run)
+        if (p->partial_panel == 6)
+            p->partial_panel = 5;
+    return lowarea_polygon(run, corner_x, corner_y, units_per_foot);
+}
+
+LOWAREA_POLYGON lowarea_polygon_of(const SECT_NODE& section, double corner_x, double corner_y, double units_per_foot)
+{
+    if (units_per_foot == 0)
+        return {};
+    return lowarea_polygon(first_lowarea_run(&section), corner_x, corner_y, units_per_foot);
 }
 
 bool is_auto_detail(int value) { return (value <= -10 && value >= -17) || is_auto_detail_b(value); }

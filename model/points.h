@@ -106,6 +106,11 @@ struct LOWAREA_POLYGON {
     std::vector<std::array<double, 4>> attributes;  // partial, panel off, tile off, 0
 };
 LOWAREA_POLYGON lowarea_to_polygon(double corner_x, double corner_y, double units_per_foot);
+// The same of a given section, read as it is stored (partial panel values
+// too) and nothing written: the current section and the section stack are
+// left alone, so that threads beside the program's may ask.
+LOWAREA_POLYGON lowarea_polygon_of(const SECT_NODE& section, double corner_x, double corner_y,
+                                   double units_per_foot);
 
 // ---- Extents -----------------------------------------------------------------------------
 void grow_extents(SECT_REC& rec, double x, double y);

@@ -77,7 +77,11 @@ SECT_NODE* sect_node_numbered(int number)
 {
     if (number < 0)
         return nullptr;
-    for (auto& n : sec_list())
+    // A section's number is mostly its place in the list: looked at first.
+    const auto& sections = sec_list();
+    if (const auto at = static_cast<std::size_t>(number); at < sections.size() && sections[at]->rec.number == number)
+        return sections[at].get();
+    for (auto& n : sections)
         if (n->rec.number == number)
             return n.get();
     return nullptr;

@@ -48,7 +48,8 @@ void get_roofname(char* name);
 // null when there is none. Nothing is reported.
 struct SECT_NODE;
 SECT_NODE* sect_node_named(const char* name);
-// The section of a number, null when there is none.
+// The section of a number, null when there is none. Reads the list only
+// (threads beside the program's may ask while it does not change).
 SECT_NODE* sect_node_numbered(int number);
 
 // ---- RoofNameDlg ---------------------------------------------------------------

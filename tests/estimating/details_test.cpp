@@ -2,8 +2,11 @@
 // gable roofs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "estimating/detailmap.h"
 #include "estimating/detailpieces.h"
@@ -430,6 +433,40 @@ TEST_F(DrawnDetails, FlatSectionReferenceEdge)
     EXPECT_NEAR(std::fabs(dir.y), 1.0, 1e-9);
     section_reference_edge(section_, dir);  // no low area
     EXPECT_EQ(dir.x, 1.0);
+    section_reference_edge(flat, dir);
+
+    // Asked on threads beside this one (the layouts laid ahead ask as the
+    // plan is drawn), it gives the same edge and leaves this thread's
+    // current section and section stack alone.
+    std::atomic<bool> done{false};
+    std::atomic<int> differed{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 4; ++t)
+        askers.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                V3D_POINT d;
+                section_reference_edge(flat, d);
+                if (d.x != dir.x || d.y != dir.y)
+                    ++differed;
+            }
+        });
+    std::thread stop([&] {
+        for (std::thread& a : askers)
+            a.join();
+        done = true;
+    });
+    const int depth = sect_stack_depth();
+    int moved = 0, rounds = 0;
+    while (!done) {
+        const int number = ++rounds % 2 ? flat : section_;
+        start_sec(0, number);
+        for (int i = 0; i < 50; ++i)
+            if (!current_section() || current_section()->rec.number != number || sect_stack_depth() != depth)
+                ++moved;
+    }
+    stop.join();
+    EXPECT_EQ(differed, 0);
+    EXPECT_EQ(moved, 0) << "in " << rounds << " rounds";
 }
 
 }  // namespace
