@@ -393,7 +393,8 @@ TEST_F(Navigate, WindowAdjustOverviewOfAnEmptyProjectHoldsTheDigitizerArea)
     set_view(fitted(2000, 1500, 1000, 1000));
     start_mode(MODE_WINADJ, 0);
     ASSERT_NE(winadj_mode_state(), nullptr);
-    const WORLD_WINDOW& o = winadj_mode_state()->overview;
+    // (A copy: the mode's state goes with the mode.)
+    const WORLD_WINDOW o = winadj_mode_state()->overview;
     EXPECT_GE(o.xmax, 6000.0);
     EXPECT_GE(o.ymax, 4000.0);
     EXPECT_EQ(o.xmin, 0.0);
