@@ -1319,9 +1319,8 @@ struct COPIED_HEADS {
 // are held till it ends.
 struct COPY_BEHIND {
     COPY_WORK work;
-    SEGMENT_ROOM* room = nullptr;
-    COPIED_HEADS* heads = nullptr;
-    std::shared_ptr<const void> room_held, heads_held;
+    std::shared_ptr<SEGMENT_ROOM> room;
+    std::shared_ptr<COPIED_HEADS> heads;
     std::atomic<std::size_t> next{0};
 
     void take()
@@ -1330,7 +1329,7 @@ struct COPY_BEHIND {
         for (std::size_t b = next.fetch_add(1); b < work.batches; b = next.fetch_add(1))
             for (auto [i, end] = work.batch(b); i < end; ++i)
                 if (const auto [first, last] = work.stretch(i); first < last)
-                    copy_stretch(s, first, last, PART_AT{room, work.at[i]}, &heads->heads[i]);
+                    copy_stretch(s, first, last, PART_AT{room.get(), work.at[i]}, &heads->heads[i]);
     }
 };
 
@@ -1477,10 +1476,8 @@ private:
         std::call_once(fork_registered, [] { ::pthread_atfork(end_copies_behind_at_fork, nullptr, nullptr); });
         auto copy = std::make_unique<COPY_BEHIND>();
         copy->work = std::move(work);
-        copy->room = room.get();
-        copy->heads = heads.get();
-        copy->room_held = std::move(room);
-        copy->heads_held = std::move(heads);
+        copy->room = std::move(room);
+        copy->heads = std::move(heads);
         COPYING_BEHIND& c = copying_behind();
         const std::lock_guard lock(c.guard);
         COPY_BEHIND* const taking = copy.get();
