@@ -1660,9 +1660,7 @@ public:
         // the drawing, and is left to the helpers meanwhile (a layout
         // drawing changes nothing they read; a group object's node may be
         // worked out again by the objects' drawing).
-        const bool beside = layout && !may_give() && std::none_of(readings_.begin(), readings_.end(), [&](const Reading& r) {
-                                return now_[r.number].node && now_[r.number].node->owner == OWNER_GROUP_OBJECT;
-                            });
+        const bool beside = layout && !may_give() && !reads_group_object_node();
         if (!read_after_) {
             read_sections(beside);
         } else {
@@ -1846,6 +1844,20 @@ public:
         }
     }
 
+    // Once every layout laid ahead is laid and the planes are drawn: the
+    // readings left till after the drawing are begun on the helpers, and
+    // the drawing goes on beside them with what changes neither a node nor
+    // the store (the sections' labels); the drawing ends them before it
+    // keeps the sections. Not where a group object's node is among them
+    // (the objects' drawing may work it out again): those are read after
+    // the drawing.
+    void read_laid_nodes_beside()
+    {
+        if (!read_after_ || reads_group_object_node())
+            return;
+        read_after_drawing(true);
+    }
+
     // Jobs the helpers take before the readings, in the same round (the
     // program's thread goes on meanwhile; see read_sections).
     void read_with(std::size_t count, std::function<void(std::size_t)> work)
@@ -1925,11 +1937,21 @@ private:
             end_reading();
     }
 
+    // Whether a section to be read has a group object's node.
+    bool reads_group_object_node() const
+    {
+        return std::any_of(readings_.begin(), readings_.end(), [&](const Reading& r) {
+            return now_[r.number].node && now_[r.number].node->owner == OWNER_GROUP_OBJECT;
+        });
+    }
+
     // The readings left till after the drawing (see
-    // read_nodes_after_drawing): a node taken to change by more than its
-    // laying is not read (its section is not kept: its key is not the one
-    // the drawing found); one the rebuild did not key is keyed here.
-    void read_after_drawing()
+    // read_nodes_after_drawing), on the helpers: a node taken to change by
+    // more than its laying is not read (its section is not kept: its key is
+    // not the one the drawing found); one the rebuild did not key is keyed
+    // here. `beside`: the drawing goes on meanwhile (see
+    // read_laid_nodes_beside).
+    void read_after_drawing(bool beside = false)
     {
         read_after_ = false;
         for (Reading& r : readings_) {
@@ -1941,7 +1963,7 @@ private:
             else if (!n.node->planes_key.made)
                 read_node_here(r);
         }
-        read_sections(false);
+        read_sections(beside);
     }
 
     // Reads the node of the reading on this thread, which is then left
@@ -2886,6 +2908,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     if (arrows_ahead)
         arrows_ahead->close();
     forget_panels_laid_ahead();
+    records.read_laid_nodes_beside();
 
     if (keeps_nothing) {
         // Every section drawn is copied out at the end (nothing was kept):

@@ -2069,11 +2069,12 @@ std::vector<ScreenPlan> g_ahead_plans;
 std::unordered_map<LayoutSlot, std::size_t, LayoutSlotHash> g_laid_ahead;
 enum : int { AHEAD_FREE, AHEAD_TAKEN, AHEAD_LAID };
 std::unique_ptr<std::atomic<int>[]> g_ahead_state;
-// The inks of each job's plane labels, made by a helper once every layout
-// was taken and before the drawing comes to the job: while the job's inks
-// are free, a helper may take them, else the drawing passes them over (and
-// makes its own); the drawing waits for inks taken, and only their taker
-// touches them till they are made.
+// The inks of each job's plane labels, made by the helper that laid the job
+// right after laying it (or, for a job the program's thread laid, by a
+// helper once every layout was taken), before the drawing comes to the
+// job: while the job's inks are free, a helper may take them, else the
+// drawing passes them over (and makes its own); the drawing waits for inks
+// taken, and only their taker touches them till they are made.
 enum : int { INKS_FREE, INKS_TAKEN, INKS_MADE, INKS_PASSED };
 std::unique_ptr<std::atomic<int>[]> g_inks_state;
 std::vector<std::vector<std::shared_ptr<const gdi::TextInk>>> g_ahead_inks;
@@ -2179,18 +2180,19 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
 }
 
 // Lays the job laid ahead at `at` unless another thread took it (its plan
-// made with it).
-void lay_ahead_if_free(LaidAhead* jobs, ScreenPlan* plans, std::atomic<int>* states, std::size_t at)
+// made with it): whether this thread laid it.
+bool lay_ahead_if_free(LaidAhead* jobs, ScreenPlan* plans, std::atomic<int>* states, std::size_t at)
 {
     int free = AHEAD_FREE;
     if (!states[at].compare_exchange_strong(free, AHEAD_TAKEN, std::memory_order_acquire))
-        return;
+        return false;
     LaidAhead& job = jobs[at];
     lay_ahead(job);
     if (job.whole && job.on_screen)
         make_screen_plan(job.laid.drawing, job.view, plans[at]);
     states[at].store(AHEAD_LAID, std::memory_order_release);
     states[at].notify_all();
+    return true;
 }
 
 // Makes the inks of the plane labels of the job at `at` unless they were
@@ -2380,8 +2382,11 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_ahead_free = 0;
     const std::size_t count = g_laid_ahead_jobs.size();
     const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
-    // The labels' inks come after every layout, in the same order: jobs
-    // count..2 count - 1 (the drawing meanwhile takes the layouts).
+    // A job's labels' inks are made by the helper that lays it, right after
+    // its layout (the drawing comes to them with the layout: made after
+    // every layout, those of the first jobs came too late for it). Those of
+    // the jobs the program's thread lays come after every layout, in the
+    // same order: jobs count..2 count - 1.
     const bool inks = place_labels && label_inks;
     if (inks) {
         // The helpers that make them find the font engine in force (each
@@ -2393,10 +2398,10 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_laying_ahead.emplace(inks ? 2 * count : count, threads,
                            [jobs = g_laid_ahead_jobs.data(), plans = g_ahead_plans.data(), states = g_ahead_state.get(),
                             inks_state = g_inks_state.get(), made = g_ahead_inks.data(), count](std::size_t at) {
-                               if (at < count)
-                                   lay_ahead_if_free(jobs, plans, states, at);
-                               else
+                               if (at >= count)
                                    make_inks_if_free(jobs, states, inks_state, made, at - count);
+                               else if (lay_ahead_if_free(jobs, plans, states, at) && inks_state)
+                                   make_inks_if_free(jobs, states, inks_state, made, at);
                            });
     return size;
 }

@@ -90,10 +90,11 @@ PANELS_LAID_AHEAD_SIZE panels_laid_ahead_size();
 // and panels_laid_ahead_size end it too). The nodes laid ahead are taken
 // to change at once. Gives about what their drawings hold, told by their
 // planes before they are laid. With label_inks besides place_labels, the
-// helpers, once every layout is taken, make the inks of the labels placed
-// (make_plane_label_inks) of the nodes the caller has not taken yet, for
-// the screen to take as it writes them; those not taken are let go as the
-// laying ends.
+// helper that lays a node makes the inks of its labels placed
+// (make_plane_label_inks) right after it, and the helpers, once every
+// layout is taken, those of the nodes the caller laid and has not taken
+// yet, for the screen to take as it writes them; those not taken are let
+// go as the laying ends.
 PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SECTLIST*>& nodes, int op,
                                                  bool place_labels = false, bool label_inks = false);
 void finish_laying_ahead(const V3D_SECTLIST& node);

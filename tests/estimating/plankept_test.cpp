@@ -1347,8 +1347,8 @@ TEST_F(PlanKeptTest, LengthsLaidAheadOnKeptHelpersFollowTheSettingsOfEachDrawing
 }
 
 // The plane labels of the layouts laid ahead are written in inks the
-// helpers made once every layout was taken (those the drawing has not come
-// to yet), from a cold start (no ink kept, no font made): the estimate
+// helpers made as they laid them (those the drawing has not come to yet),
+// from a cold start (no ink kept, no font made): the estimate
 // drawn at three views (the labels' fonts differ) records and shows what
 // laying each in turn on the program's own thread does, which makes every
 // ink itself.
