@@ -8,6 +8,7 @@
 #include "app/shell/winmain.h"
 #include "platform/backend.h"
 #include "platform/heapreserve.h"
+#include "platform/letgo.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/x11/x11_backend.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
     // windows' pictures take some tens of megabytes, most of it first
     // touched while the project opens.
     global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
+    // The thread that lets go of large structures behind the drawings is
+    // made now, before any drawing's threads fault in memory (see
+    // let_go_behind).
+    global_memory::start_letting_go_behind();
     // The command line as the program sees it: the arguments joined by
     // blanks ("vantrel /rp FOLDER" or "vantrel \"/rp FOLDER\"").
     std::string command_line;

@@ -15,8 +15,6 @@
 #include <type_traits>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -53,6 +51,7 @@
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
 #include "platform/gdi/textink.h"
+#include "platform/letgo.h"
 
 namespace {
 
@@ -2562,17 +2561,12 @@ void forget_panels_laid_ahead()
 void forget_panel_strips()
 {
     // The strips of many nodes (most of their pieces made on the helpers'
-    // heaps) are let go on a thread of their own, which alone touches them
-    // from then on: freeing them piece by piece would hold this thread as
-    // long as a redraw. Nothing waits for it; a few are let go here.
-    // (Without a thread to be had, they go here.)
-    if (g_kept_strips.size() >= kMinNodesAhead) {
-        auto gone = std::make_unique<decltype(g_kept_strips)>(std::move(g_kept_strips));
-        try {
-            std::thread([gone = std::move(gone)]() mutable { gone.reset(); }).detach();
-        } catch (const std::system_error&) {
-        }
-    }
+    // heaps) are let go behind (global_memory::let_go_behind), on the
+    // thread kept for it, which alone touches them from then on: freeing
+    // them piece by piece would hold this thread as long as a redraw.
+    // Nothing waits for it; a few are let go here.
+    if (g_kept_strips.size() >= kMinNodesAhead)
+        global_memory::let_go_behind(std::make_shared<decltype(g_kept_strips)>(std::move(g_kept_strips)));
     g_kept_strips.clear();
 }
 std::size_t panel_strips_taken() { return g_strips_taken.load(std::memory_order_relaxed); }
