@@ -1282,10 +1282,19 @@ TEST_F(PlanKeptTest, LayoutsLaidAheadDrawnFromTheirPlansDrawAsLaidInTurn)
             out.append(reinterpret_cast<const char*>(p.pixels.data()), p.pixels.size() * sizeof p.pixels[0]);
             return std::make_pair(out, panels_laid_ahead_drawn_from_plans() - plans);
         };
-        const auto one = draw(1), eight = draw(8);
+        const auto one = draw(1);
         EXPECT_EQ(one.second, 0u) << c.mode << ' ' << c.zoom;
-        EXPECT_GT(eight.second, 20u) << c.mode << ' ' << c.zoom;
-        EXPECT_TRUE(eight.first == one.first) << c.mode << ' ' << c.zoom << ' ' << c.letter;
+        // Most of the layouts are drawn from their plans: the program's
+        // thread lays those no helper took yet, without one, and a machine
+        // busy with other programs may hold the helpers up for a drawing or
+        // two (each drawing is compared whatever it took).
+        std::size_t from_plans = 0;
+        for (int tries = 0; tries < 5 && from_plans <= 20; ++tries) {
+            const auto eight = draw(8);
+            from_plans = eight.second;
+            EXPECT_TRUE(eight.first == one.first) << c.mode << ' ' << c.zoom << ' ' << c.letter;
+        }
+        EXPECT_GT(from_plans, 20u) << c.mode << ' ' << c.zoom;
     }
     letter = kept_letter;
     set_panel_layout_threads(0);
