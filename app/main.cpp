@@ -7,7 +7,6 @@
 #include "app/shell/regress.h"
 #include "app/shell/winmain.h"
 #include "platform/backend.h"
-#include "platform/heapreserve.h"
 #include "platform/letgo.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -15,14 +14,9 @@
 
 int main(int argc, char** argv)
 {
-    // An open project of a thousand sections, its plan drawing and its
-    // windows' pictures take some tens of megabytes, most of it first
-    // touched while the project opens.
-    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-    // The thread that lets go of large structures behind the drawings is
-    // made now, before any drawing's threads fault in memory (see
-    // let_go_behind).
-    global_memory::start_letting_go_behind();
+    // The heap in huge pages and the thread that lets go behind, before
+    // anything else touches memory.
+    global_memory::set_up_program_memory();
     // The command line as the program sees it: the arguments joined by
     // blanks ("vantrel /rp FOLDER" or "vantrel \"/rp FOLDER\"").
     std::string command_line;

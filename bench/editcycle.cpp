@@ -27,7 +27,6 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "planview/draw/viewmap.h"
-#include "platform/heapreserve.h"
 #include "platform/letgo.h"
 #include "bench/child_rows.h"
 #include "bench/grid_planview.h"
@@ -666,8 +665,7 @@ int main(int argc, char** argv)
 {
     // The heap set up as the program sets it up first thing (app/main.cpp):
     // what the first drawings touch first lies in large pages.
-    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-    global_memory::start_letting_go_behind();
+    global_memory::set_up_program_memory();
     // VANTREL_BENCH_LAYOUT_THREADS=n lays the panels of F11 and the quote
     // page on n threads (1: the program's own alone).
     if (const char* n = std::getenv("VANTREL_BENCH_LAYOUT_THREADS"))

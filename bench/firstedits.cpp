@@ -35,7 +35,6 @@
 #include "model/undo.h"
 #include "planview/modes/appmsg.h"
 #include "planview/draw/viewmap.h"
-#include "platform/heapreserve.h"
 #include "platform/letgo.h"
 #include "platform/resource.h"
 #include "platform/user.h"
@@ -187,8 +186,7 @@ int main(int argc, char** argv)
     // The heap set up as the program sets it up first thing (app/main.cpp),
     // in the children too: the first edit's drawing takes its records'
     // room from it.
-    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-    global_memory::start_letting_go_behind();
+    global_memory::set_up_program_memory();
     if (const int rc = child_rows::child_main(child_rows_of); rc >= 0)
         return rc;
     benchmark::Initialize(&argc, argv);

@@ -25,7 +25,6 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "estimating/coverdraw.h"
-#include "platform/heapreserve.h"
 #include "platform/letgo.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
@@ -413,8 +412,7 @@ int main(int argc, char** argv)
 {
     // The heap set up as the program sets it up first thing (app/main.cpp):
     // what the first drawings touch first lies in large pages.
-    global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-    global_memory::start_letting_go_behind();
+    global_memory::set_up_program_memory();
     if (const char* child = std::getenv("VANTREL_BENCH_OPEN_CHILD"))
         return run_child(child);
     benchmark::Initialize(&argc, argv);

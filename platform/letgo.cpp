@@ -2,12 +2,16 @@
 
 #include <pthread.h>
 
+#include <cstddef>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "platform/heapreserve.h"
 
 namespace global_memory {
 namespace {
@@ -108,6 +112,12 @@ void start_letting_go_behind()
 {
     if (LetGoBehind* behind = LetGoBehind::get())
         behind->start();
+}
+
+void set_up_program_memory()
+{
+    keep_heap_in_huge_pages(std::size_t{64} << 20);
+    start_letting_go_behind();
 }
 
 void finish_letting_go()
