@@ -54,7 +54,8 @@ inline bool run(benchmark::State& state, int k, Report& r)
 }
 
 // A row's figures as counters named <name>_first_ms, <name>_median_ms,
-// <name>_first_per_zoom and <name>_per_zoom.
+// <name>_first_per_zoom and <name>_per_zoom (and <name>_second_ms,
+// <name>_first_thread_ms and <name>_first_thread_faults where measured).
 inline void report_named(benchmark::State& state, const std::string& name, const zoom_ratio::Figures& f)
 {
     auto per = [](double a, double b) { return b > 0 ? a / b : 0.0; };
@@ -64,6 +65,10 @@ inline void report_named(benchmark::State& state, const std::string& name, const
     state.counters[name + "_per_zoom"] = per(f.median, f.zoom);
     if (f.second > 0)
         state.counters[name + "_second_ms"] = f.second;
+    if (f.first_thread >= 0) {
+        state.counters[name + "_first_thread_ms"] = f.first_thread;
+        state.counters[name + "_first_thread_faults"] = f.first_faults;
+    }
 }
 
 // In main, before Google Benchmark: in a child, rows(k) measured and

@@ -12,6 +12,10 @@
 //                              the first left to be worked out);
 //   median_ms, per_zoom        the median of the calls after the first;
 //   zoom_ms                    the median of the zoom redraws.
+// A row timed in wall time also gives what its first call cost this
+// thread, the program's (first_thread_ms: its processor time, and
+// first_thread_faults: the page faults it took): the rest of the first
+// call's time is spent waiting, for the helpers or for the system.
 // A row that also times the frame's memset (frame_memset_ms) gives the
 // same in memsets (first_memsets, memsets, zoom_memsets).
 #include <benchmark/benchmark.h>
@@ -21,6 +25,8 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "model/shellhooks.h"
 #include "planview/draw/viewmap.h"
@@ -102,7 +108,18 @@ inline double frame_memset_ms(int width, int height, int times = 31)
 struct Figures {
     double first = 0.0, median = 0.0, zoom = 0.0, memset = 0.0;
     double second = 0.0;  // the call after the first (0: none)
+    // Of a row timed in wall time, the first call on this thread: its
+    // processor time and page faults (-1: not measured).
+    double first_thread = -1.0, first_faults = -1.0;
 };
+
+// The page faults this thread has taken.
+inline long thread_faults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 inline void report(benchmark::State& state, const Figures& f)
 {
@@ -115,6 +132,10 @@ inline void report(benchmark::State& state, const Figures& f)
     if (f.second > 0) {
         state.counters["second_ms"] = f.second;
         state.counters["second_per_zoom"] = per(f.second, f.zoom);
+    }
+    if (f.first_thread >= 0) {
+        state.counters["first_thread_ms"] = f.first_thread;
+        state.counters["first_thread_faults"] = f.first_faults;
     }
     if (f.memset > 0) {
         state.counters["first_memsets"] = per(f.first, f.memset);
@@ -130,6 +151,8 @@ struct Row {
     // The calls and the zoom redraws timed in wall time (a row whose calls
     // hand work to other threads), else in processor time of this thread.
     bool wall = false;
+    // Of the first call timed in wall time, this thread's share (Figures).
+    double first_thread_ms = -1.0, first_faults = -1.0;
 
     // One call of the row (timed) and a zoom redraw beside it.
     template <class F>
@@ -145,7 +168,14 @@ struct Row {
     template <class F>
     double time(F&& f)
     {
+        const bool first = wall && calls.empty();
+        const double cpu = first ? thread_cpu_ms() : 0.0;
+        const long faults = first ? thread_faults() : 0;
         const double ms = timed_ms(f, wall);
+        if (first) {
+            first_thread_ms = thread_cpu_ms() - cpu;
+            first_faults = static_cast<double>(thread_faults() - faults);
+        }
         calls.push_back(ms);
         return ms;
     }
@@ -187,6 +217,8 @@ struct Row {
         f.median = calls.size() > 1 ? median(std::vector<double>(calls.begin() + 1, calls.end())) : f.first;
         f.zoom = median(zooms);
         f.memset = memset_ms;
+        f.first_thread = first_thread_ms;
+        f.first_faults = first_faults;
         return f;
     }
     // The figures as counters; the zoom redraws (9) timed now when none
