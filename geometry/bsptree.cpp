@@ -504,6 +504,12 @@ bool add_parts_sorted(std::vector<CopyEntry>& entries, const BSP_TREE& tree, con
     run_jobs_on_kept_threads(threads, threads, [&](std::size_t r) {
         Run& run = runs[r];
         run.entries.clear();
+        // (Room for all of them first: grown as they come, a large index's
+        // entries would be copied over and over, each time into new memory.)
+        std::size_t copies = 0;
+        for (std::size_t i = run.first_part; i < run.end_part; ++i)
+            copies += indexed[i] ? 0 : tree.parts[i].copies.size();
+        run.entries.reserve(copies);
         for (std::size_t i = run.first_part; i < run.end_part; ++i)
             if (!indexed[i])
                 add_part(run.entries, i);
