@@ -6,8 +6,9 @@ namespace global_memory {
 // Sets the heap up for a program that builds large models: blocks up to
 // 32 MB come from the heap, freed memory is kept for reuse rather than
 // handed back, and the heap grows by `reserve` bytes at a time, the range
-// reserved now given huge pages. The model's first touches of its memory
-// then fault once per 2 MB, not once per page. Call it once, early.
+// reserved now given huge pages where the program asks for them
+// (huge_pages_asked). The model's first touches of its memory then fault
+// once per 2 MB, not once per page. Call it once, early.
 void keep_heap_in_huge_pages(std::size_t reserve);
 // Gives huge pages to what the program's heap grew by since the last call
 // (or since it was set up), where keep_heap_in_huge_pages set it up: the
@@ -23,7 +24,8 @@ void keep_heap_growth_in_huge_pages();
 // its key) then faults once per 2 MB as the program's heap does, not once
 // per page. A heap once given them keeps them for every thread that takes
 // it after. Cheap after the first call on a thread; safe on any thread.
-// True when the heap is the thread's own and kept in huge pages.
+// True when the heap is the thread's own (given huge pages where the
+// program asks for them, advised against them where not).
 bool keep_thread_heap_in_huge_pages();
 // Makes about `bytes` of room in the calling thread's own heap present
 // (see keep_thread_heap_in_huge_pages) while the thread has nothing else to
@@ -35,7 +37,7 @@ bool keep_thread_heap_in_huge_pages();
 // the first touch of a fresh page is dear. leave() is asked between huge
 // pages: when it says true the block is given back at once and false is
 // returned. Nothing is done (and true returned) where the room would not be
-// kept: a heap not the thread's own or not in huge pages, a block that
+// kept: a heap not the thread's own, a block that
 // does not come from it (the heap not set up to keep such blocks).
 bool make_thread_heap_room_present(std::size_t bytes, const std::function<bool()>& leave);
 }  // namespace global_memory

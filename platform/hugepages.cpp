@@ -6,9 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +19,55 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace {
+
+// -1 not yet found, else 0 or 1.
+std::atomic<int> g_huge_pages_asked{-1};
+
+}  // namespace
+
+bool global_memory::free_pages_reported(const char* devices)
+{
+    // The balloon's device id, and its feature bit for reporting free pages.
+    constexpr unsigned long kBalloon = 5;
+    constexpr std::size_t kReporting = 5;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
+        std::ifstream device(entry.path() / "device");
+        unsigned long id = 0;
+        if (!(device >> std::hex >> id) || id != kBalloon)
+            continue;
+        // One character a feature bit, the first bit first.
+        std::ifstream features(entry.path() / "features");
+        std::string bits;
+        if (features >> bits && bits.size() > kReporting && bits[kReporting] == '1')
+            return true;
+    }
+    return false;
+}
+
+bool global_memory::huge_pages_asked()
+{
+    int asked = g_huge_pages_asked.load(std::memory_order_relaxed);
+    if (asked < 0) {
+        asked = free_pages_reported("/sys/bus/virtio/devices") ? 0 : 1;
+        int unset = -1;
+        if (!g_huge_pages_asked.compare_exchange_strong(unset, asked, std::memory_order_relaxed))
+            asked = unset;
+    }
+    return asked == 1;
+}
+
+void global_memory::ask_for_huge_pages(bool asked)
+{
+    g_huge_pages_asked.store(asked ? 1 : 0, std::memory_order_relaxed);
+}
+
+int global_memory::advise_huge(void* data, std::size_t bytes)
+{
+    return ::madvise(data, bytes, huge_pages_asked() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+}
 
 void global_memory::advise_huge_pages(void* data, std::size_t bytes)
 {
@@ -25,7 +77,7 @@ void global_memory::advise_huge_pages(void* data, std::size_t bytes)
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
     if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        advise_huge(reinterpret_cast<void*>(from), to - from);
 }
 
 namespace {
@@ -418,7 +470,7 @@ std::byte* map_huge(std::size_t bytes)
         if (at + kHugePage > from)
             ::munmap(reinterpret_cast<void*>(from + bytes), at + kHugePage - from);
     }
-    ::madvise(reinterpret_cast<void*>(from), bytes, MADV_HUGEPAGE);
+    global_memory::advise_huge(reinterpret_cast<void*>(from), bytes);
     return reinterpret_cast<std::byte*>(from);
 }
 
@@ -500,7 +552,7 @@ bool global_memory::grow_huge_block(HugeBlock& block, std::size_t bytes)
     }
     if (grown == MAP_FAILED)
         return false;
-    ::madvise(grown, reserved, MADV_HUGEPAGE);
+    advise_huge(grown, reserved);
     (void)block.release();
     block = HugeBlock(static_cast<std::byte*>(grown), HugeBlockFree{size, reserved});
     return true;

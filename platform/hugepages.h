@@ -3,6 +3,26 @@
 #include <memory>
 
 namespace global_memory {
+// Whether the program asks for huge pages behind its large ranges. Not
+// where the system hands the memory freed back to a host (a virtual
+// machine's balloon reporting free pages): there a huge page is taken from
+// memory handed back, and its first touch waits for the host to back all of
+// it anew, 20-30 ms for 2 MB, where the same 2 MB in small pages costs under
+// a millisecond; elsewhere a huge page saves a fraction of a millisecond
+// against its small pages. Found once, from the system's devices, unless
+// set by ask_for_huge_pages.
+bool huge_pages_asked();
+// Has huge pages asked for (or not) from now on, whatever the system's
+// devices say (ranges advised before are left as they are).
+void ask_for_huge_pages(bool asked);
+// Whether one of the virtio devices under `devices` (as
+// /sys/bus/virtio/devices lists them) is a memory balloon reporting free
+// pages to its host.
+bool free_pages_reported(const char* devices);
+// Advises a range for huge pages where they are asked for, and against
+// them where not (so that a system giving huge pages unasked leaves them
+// out too); madvise's result.
+int advise_huge(void* data, std::size_t bytes);
 // Asks for huge pages behind a picture-sized range of memory not yet
 // touched (smaller ranges are left alone): its first writes then fault
 // once per 2 MB, not once per page.

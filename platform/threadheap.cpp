@@ -1,4 +1,5 @@
 #include "platform/heapreserve.h"
+#include "platform/hugepages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -136,7 +137,7 @@ bool give_thread_heap_huge_pages()
     std::uintptr_t from = 0, to = 0;
     if (!mapping_holding(at, from, to) || from > base)
         return false;
-    if (::madvise(reinterpret_cast<void*>(base), kThreadHeap, MADV_HUGEPAGE) != 0)
+    if (global_memory::advise_huge(reinterpret_cast<void*>(base), kThreadHeap) != 0)
         return false;
     given.starts.insert(base);
     // The heap's first blocks (the probe's, the C library's own) were
@@ -147,7 +148,7 @@ bool give_thread_heap_huge_pages()
 #ifndef MADV_COLLAPSE
     constexpr int MADV_COLLAPSE = 25;
 #endif
-    if (to - base >= kHugePage)
+    if (to - base >= kHugePage && global_memory::huge_pages_asked())
         ::madvise(reinterpret_cast<void*>(base), kHugePage, MADV_COLLAPSE);
     return true;
 }

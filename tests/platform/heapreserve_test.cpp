@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/heapreserve.h"
+#include "platform/hugepages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ namespace {
 struct Mapping {
     std::string name;
     bool huge = false;              // advised for huge pages
+    bool not_huge = false;          // advised against them
     unsigned long huge_held_kb = 0;  // held in huge pages
 };
 
@@ -48,6 +51,7 @@ Mapping mapping_of(const void* address)
             found.huge_held_kb = std::strtoul(line.c_str() + 14, nullptr, 10);
         if (inside && line.rfind("VmFlags:", 0) == 0) {
             found.huge = line.find(" hg") != std::string::npos;
+            found.not_huge = line.find(" nh") != std::string::npos;
             return found;
         }
     }
@@ -55,14 +59,16 @@ Mapping mapping_of(const void* address)
 }
 
 // Whether a block of 12 MB served after the set-up lies in the heap, in
-// memory advised for huge pages.
-bool reserve_serves_a_picture()
+// memory advised for huge pages where they are asked for and against them
+// where not.
+bool reserve_serves_a_picture(bool asked)
 {
+    global_memory::ask_for_huge_pages(asked);
     global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     // Without the reserve a block of this size would be a mapping of its own.
     std::vector<unsigned char> block(std::size_t{12} << 20);
     const Mapping m = mapping_of(block.data() + block.size() / 2);
-    return m.name == "[heap]" && m.huge;
+    return m.name == "[heap]" && m.huge == asked && m.not_huge == !asked;
 }
 
 // The program sets its heap up first thing: so does the test, in a process
@@ -72,7 +78,55 @@ TEST(HeapReserve, APictureSizedBlockComesFromTheReserveWithHugePages)
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
         GTEST_SKIP() << "the kernel has no transparent huge pages";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(reserve_serves_a_picture() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(reserve_serves_a_picture(true) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Where huge pages are not asked for (a machine whose host takes freed
+// memory back), the reserve is advised against them: a system giving them
+// unasked leaves them out too.
+TEST(HeapReserve, TheReserveIsAdvisedAgainstHugePagesWhereNotAsked)
+{
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(reserve_serves_a_picture(false) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A virtio memory balloon with its feature for reporting free pages (bit 5,
+// one character a bit, the first bit first) hands freed memory back to the
+// host; no other device and no other bit does.
+TEST(HeapReserve, FreePagesAreReportedWhereABalloonReportsThem)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::current_path() / "virtio";
+    auto device = [&](const char* name, const char* id, const char* features) {
+        fs::create_directories(root / name);
+        std::ofstream(root / name / "device") << id << "\n";
+        std::ofstream(root / name / "features") << features << "\n";
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::array<const char*, 2>> devices;  // id, features
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"no devices", {}, false},
+        {"a balloon not reporting", {{"0x0005", "0110000100000000"}}, false},
+        {"a balloon reporting", {{"0x0005", "0110010100000000"}}, true},
+        {"a balloon reporting among others", {{"0x0002", "0010001001100100"}, {"0x0005", "0110010100000000"}}, true},
+        {"another device's bit 5", {{"0x0001", "1100010110111011"}}, false},
+        {"a balloon's short feature list", {{"0x0005", "01101"}}, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        int n = 0;
+        for (const auto& [id, features] : c.devices)
+            device(("virtio" + std::to_string(n++)).c_str(), id, features);
+        EXPECT_EQ(global_memory::free_pages_reported(root.c_str()), c.reported) << c.what;
+    }
+    fs::remove_all(root);
+    EXPECT_FALSE(global_memory::free_pages_reported(root.c_str())) << "no such folder";
 }
 
 // Whether a block a worker thread takes from its heap after asking lies in
@@ -80,6 +134,7 @@ TEST(HeapReserve, APictureSizedBlockComesFromTheReserveWithHugePages)
 // did not ask does not; the program's own thread asking changes nothing.
 bool thread_heaps_take_huge_pages()
 {
+    global_memory::ask_for_huge_pages(true);
     global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     auto block_on_a_thread = [](bool ask) {
         Mapping m;
@@ -103,6 +158,7 @@ bool thread_heaps_take_huge_pages()
 // advised for huge pages once the growth is asked for, and not before.
 bool heap_growth_takes_huge_pages()
 {
+    global_memory::ask_for_huge_pages(true);
     global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     const auto reserved_to = reinterpret_cast<std::uintptr_t>(sbrk(0));
     // Blocks held (never written) until the heap grows past the reserve.
@@ -136,6 +192,7 @@ TEST(HeapReserve, TheHeapGrownPastItsReserveTakesHugePagesWhenAsked)
 // (where the kernel can make one of the pages already written).
 bool side_by_side_heaps_take_huge_pages(bool collapse)
 {
+    global_memory::ask_for_huge_pages(true);
     global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
     constexpr int kWorkers = 8;
     std::vector<Mapping> blocks(kWorkers), firsts(kWorkers);

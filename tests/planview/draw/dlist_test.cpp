@@ -3305,6 +3305,7 @@ TEST_F(DisplayList, RoomMadeAheadWhereTheHeapGrewLiesInHugePages)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const HPEN pen = line_pen(CI_BLACK);
     auto room_in_huge_pages = [pen] {
+        global_memory::ask_for_huge_pages(true);
         global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
         constexpr std::size_t kLines = 100000;
         std::vector<PNT2D> ends(2 * kLines);
