@@ -24,8 +24,9 @@ bool free_pages_reported(const char* devices);
 // out too); madvise's result.
 int advise_huge(void* data, std::size_t bytes);
 // Asks for huge pages behind a picture-sized range of memory not yet
-// touched (smaller ranges are left alone): its first writes then fault
-// once per 2 MB, not once per page.
+// touched (smaller ranges are left alone), where the program asks for them
+// (advise_huge): its first writes then fault once per 2 MB, not once per
+// page.
 void advise_huge_pages(void* data, std::size_t bytes);
 // Makes the pages of a range of memory about to be written present at once
 // (their contents unchanged), where a range of some size would otherwise
@@ -36,8 +37,9 @@ void advise_huge_pages(void* data, std::size_t bytes);
 // without the call).
 bool make_present(void* data, std::size_t bytes);
 // A block of memory of its own (not from the heap) for at least `bytes`,
-// starting on a huge page and asked for huge pages: its first writes fault
-// once per 2 MB, whatever the heap held before. Its contents are zero.
+// starting on a huge page and asked for huge pages where the program asks
+// for them (huge_pages_asked): its first writes then fault once per 2 MB,
+// whatever the heap held before. Its contents are zero.
 // Null when the system has none. A block let go while it waits to be made
 // present behind (make_present_behind), or is being made present, is not
 // made present after. The addresses after it, up to `reserved` bytes from
