@@ -6,12 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,17 +34,22 @@ bool global_memory::free_pages_reported(const char* devices)
     // The balloon's device id, and its feature bit for reporting free pages.
     constexpr unsigned long kBalloon = 5;
     constexpr std::size_t kReporting = 5;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(devices, error)) {
-        std::ifstream device(entry.path() / "device");
-        unsigned long id = 0;
-        if (!(device >> std::hex >> id) || id != kBalloon)
-            continue;
-        // One character a feature bit, the first bit first.
-        std::ifstream features(entry.path() / "features");
-        std::string bits;
-        if (features >> bits && bits.size() > kReporting && bits[kReporting] == '1')
-            return true;
+    // (A folder that cannot be read through reads as holding no balloon.)
+    try {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(devices, error), end; !error && entry != end;
+             entry.increment(error)) {
+            std::ifstream device(entry->path() / "device");
+            unsigned long id = 0;
+            if (!(device >> std::hex >> id) || id != kBalloon)
+                continue;
+            // One character a feature bit, the first bit first.
+            std::ifstream features(entry->path() / "features");
+            std::string bits;
+            if (features >> bits && bits.size() > kReporting && bits[kReporting] == '1')
+                return true;
+        }
+    } catch (const std::exception&) {
     }
     return false;
 }
