@@ -2553,6 +2553,18 @@ void forget_panels_laid_ahead()
 {
     end_laying_panels_ahead();
     g_laid_ahead.clear();
+    // The plans of many nodes (their steps, lines and labels made on the
+    // helpers' heaps) and what is left of their jobs are let go behind, as
+    // the strips are (forget_panel_strips): freed here, block by block into
+    // the helpers' heaps, they would hold this thread at the drawing's end.
+    if (g_ahead_plans.size() >= kMinNodesAhead) {
+        struct Laid {
+            std::vector<LaidAhead> jobs;
+            std::vector<ScreenPlan> plans;
+        };
+        global_memory::let_go_behind(
+            std::make_shared<Laid>(Laid{std::move(g_laid_ahead_jobs), std::move(g_ahead_plans)}));
+    }
     g_laid_ahead_jobs.clear();
     g_ahead_plans.clear();
     gdi_forget_text_inks_ahead();
