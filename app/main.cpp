@@ -14,8 +14,8 @@
 
 int main(int argc, char** argv)
 {
-    // The heap in huge pages and the thread that lets go behind, before
-    // anything else touches memory.
+    // The heap (in huge pages where they are asked for) and the thread
+    // that lets go behind, before anything else touches memory.
     global_memory::set_up_program_memory();
     // The command line as the program sees it: the arguments joined by
     // blanks ("vantrel /rp FOLDER" or "vantrel \"/rp FOLDER\"").

@@ -664,7 +664,8 @@ BENCHMARK(BM_redraws_after_undo_redo)->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char** argv)
 {
     // The heap set up as the program sets it up first thing (app/main.cpp):
-    // what the first drawings touch first lies in large pages.
+    // what the first drawings touch first lies in its reserve, in huge pages
+    // where the program asks for them.
     global_memory::set_up_program_memory();
     // VANTREL_BENCH_LAYOUT_THREADS=n lays the panels of F11 and the quote
     // page on n threads (1: the program's own alone).

@@ -411,7 +411,8 @@ BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->I
 int main(int argc, char** argv)
 {
     // The heap set up as the program sets it up first thing (app/main.cpp):
-    // what the first drawings touch first lies in large pages.
+    // what the first drawings touch first lies in its reserve, in huge pages
+    // where the program asks for them.
     global_memory::set_up_program_memory();
     if (const char* child = std::getenv("VANTREL_BENCH_OPEN_CHILD"))
         return run_child(child);

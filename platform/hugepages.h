@@ -8,9 +8,11 @@ namespace global_memory {
 // machine's balloon reporting free pages): there a huge page is taken from
 // memory handed back, and its first touch waits for the host to back all of
 // it anew, 20-30 ms for 2 MB, where the same 2 MB in small pages costs under
-// a millisecond; elsewhere a huge page saves a fraction of a millisecond
-// against its small pages. Found once, from the system's devices, unless
-// set by ask_for_huge_pages.
+// a millisecond (and the first calls after opening a project take three
+// times as long). Elsewhere a huge page costs less than its small pages.
+// Either way, redraws that read tens of megabytes again and again run
+// 10-25 % faster in huge pages. Found once, from the system's devices,
+// unless set by ask_for_huge_pages.
 bool huge_pages_asked();
 // Has huge pages asked for (or not) from now on, whatever the system's
 // devices say (ranges advised before are left as they are).

@@ -16,10 +16,11 @@ void let_go_behind(std::shared_ptr<void> what);
 // thing.
 void start_letting_go_behind();
 // The program's memory set up as the program sets it up first thing: the
-// heap kept in huge pages with a reserve of 64 MB (an open project of a
-// thousand sections, its plan drawing and its windows' pictures take some
-// tens of megabytes, most of it first touched while the project opens:
-// see keep_heap_in_huge_pages) and the thread that lets go behind made
+// heap kept with a reserve of 64 MB, in huge pages where the program asks
+// for them (huge_pages_asked; an open project of a thousand sections, its
+// plan drawing and its windows' pictures take some tens of megabytes, most
+// of it first touched while the project opens: see
+// keep_heap_in_huge_pages) and the thread that lets go behind made
 // before any drawing's threads fault in memory. The benchmarks that time
 // the program's first calls set theirs up the same way.
 void set_up_program_memory();
