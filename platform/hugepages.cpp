@@ -1,10 +1,10 @@
 #include "platform/hugepages.h"
 #include "platform/heapreserve.h"
+#include "platform/wake.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -418,7 +418,7 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    thread_sync::Wake wake_, done_;
     std::list<Range> ranges_;
     static inline std::atomic<bool> asked_ = false;
     std::vector<std::thread> workers_;
