@@ -41,6 +41,7 @@
 #include "geometry/planegroups.h"
 #include "geometry/polyclean.h"
 #include "geometry/roofstore.h"
+#include "platform/hugepages.h"
 #include "materials/items.h"
 #include "materials/program_settings.h"
 #include "model/jobthreads.h"
@@ -2082,6 +2083,9 @@ int g_ahead_op = 0;
 std::size_t g_ahead_free = 0;  // (see finish_laid_ahead)
 // A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
 constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
+// The threads (the program's with its helpers) that keep ahead of a drawing
+// writing the labels.
+constexpr std::size_t kThreadsAheadOfLabels = 5;
 std::size_t g_laid_ahead_taken = 0;
 int g_panel_layout_threads = 0;
 
@@ -2380,7 +2384,20 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_ahead_op = op;
     g_ahead_free = 0;
     const std::size_t count = g_laid_ahead_jobs.size();
-    const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
+    std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
+    // A drawing that writes the labels takes each layout as it comes, in
+    // about a quarter of the time a helper takes to lay it: a few helpers
+    // keep ahead of it. More than the processors left by the memory threads
+    // working behind the drawing (making its rooms present) are too many:
+    // the system then holds one helper or another back for a few
+    // milliseconds at a time, and the drawing, come to the layout or the
+    // inks that helper holds, waits as long.
+    if (place_labels) {
+        const std::size_t processors = static_cast<std::size_t>(std::max(roof_build_threads(), 1));
+        const std::size_t behind = global_memory::memory_threads_behind();
+        const std::size_t left = processors > behind ? processors - behind : 0;
+        threads = std::min(threads, std::max(left, kThreadsAheadOfLabels));
+    }
     // A job's labels' inks are made by the helper that lays it, right after
     // its layout (the drawing comes to them with the layout: made after
     // every layout, those of the first jobs came too late for it). Those of

@@ -1,7 +1,7 @@
 #include "model/jobthreads.h"
+#include "platform/wake.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -84,7 +84,7 @@ public:
             starter.join();
         // Only the helpers asked are woken, once the round is open (not
         // into a lock still held).
-        std::vector<std::condition_variable*> wake(helpers);
+        std::vector<thread_sync::Wake*> wake(helpers);
         {
             std::unique_lock lock(mutex_);
             start(lock, helpers);
@@ -97,7 +97,7 @@ public:
             for (std::size_t i = 0; i < helpers; ++i)
                 wake[i] = wakes_[i].get();
         }
-        for (std::condition_variable* w : wake)
+        for (thread_sync::Wake* w : wake)
             w->notify_one();
         return true;
     }
@@ -144,7 +144,7 @@ private:
     void start(std::unique_lock<std::mutex>& lock, std::size_t helpers)
     {
         while (threads_.size() < helpers) {
-            wakes_.push_back(std::make_unique<std::condition_variable>());
+            wakes_.push_back(std::make_unique<thread_sync::Wake>());
             rooms_made_.push_back(0);
             threads_.emplace_back([this, index = threads_.size()] { serve(index); });
         }
@@ -166,7 +166,7 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock lock(mutex_);
         std::uint64_t& room_made = rooms_made_[index];
-        std::condition_variable& wake = *wakes_[index];
+        thread_sync::Wake& wake = *wakes_[index];
         ++set_up_;
         ready_.notify_all();
         const auto asked_again = [&] { return stopping_.load(std::memory_order_relaxed) || round_ != seen; };
@@ -240,8 +240,8 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable done_, ready_;
-    std::vector<std::unique_ptr<std::condition_variable>> wakes_;  // a helper's each
+    thread_sync::Wake done_, ready_;
+    std::vector<std::unique_ptr<thread_sync::Wake>> wakes_;  // a helper's each
     std::vector<std::thread> threads_;
     std::thread starter_;
     const std::function<void(std::size_t)>* work_ = nullptr;

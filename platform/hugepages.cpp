@@ -1,10 +1,10 @@
 #include "platform/hugepages.h"
 #include "platform/heapreserve.h"
+#include "platform/wake.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -193,6 +193,14 @@ bool make_piece_present(std::uintptr_t from, std::uintptr_t to)
     return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
 }
 
+// The threads that make ranges present behind: a few, as the cores allow,
+// the program's thread and its helpers keeping most of them.
+std::size_t present_behind_threads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores / 3, 1, 3);
+}
+
 // Ranges made present behind, in the order asked for, by a few threads of
 // their own taking the pieces of the first range not yet all taken: a
 // large range is made present on all of them at once (a fresh huge page
@@ -313,13 +321,7 @@ private:
         int busy = 0;
     };
 
-    // The threads: a few, as the cores allow, the program's thread and its
-    // helpers keeping most of them.
-    static std::size_t threads()
-    {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return std::clamp<std::size_t>(cores / 3, 1, 3);
-    }
+    static std::size_t threads() { return present_behind_threads(); }
 
     PresentBehind()
     {
@@ -418,7 +420,7 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    thread_sync::Wake wake_, done_;
     std::list<Range> ranges_;
     static inline std::atomic<bool> asked_ = false;
     std::vector<std::thread> workers_;
@@ -589,6 +591,8 @@ void global_memory::make_present_behind(void* data, std::size_t bytes)
     else
         make_present(data, bytes);
 }
+
+std::size_t global_memory::memory_threads_behind() { return present_behind_threads() + 1; }
 
 void global_memory::make_heap_present_behind(std::size_t bytes)
 {

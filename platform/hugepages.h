@@ -77,6 +77,10 @@ void make_present_behind(void* data, std::size_t bytes);
 // finds it present rather than faulting it in as it writes. Nothing the
 // heap holds changes.
 void make_heap_present_behind(std::size_t bytes);
+// How many threads of its own the memory work behind the program's threads
+// may keep busy at once: those that make ranges present behind, and the
+// one that lets go behind (global_memory::let_go_behind).
+std::size_t memory_threads_behind();
 // Makes about the first `bytes` of the free memory at the top of the
 // program's heap present as make_present_behind does, without taking a
 // block from the heap: the thread that asks writes nothing (a block taken

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "platform/heapreserve.h"
+#include "platform/wake.h"
 
 namespace global_memory {
 namespace {
@@ -93,7 +93,7 @@ private:
 
     static inline bool forked = false;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    thread_sync::Wake wake_, done_;
     std::deque<std::shared_ptr<void>> queue_;
     bool busy_ = false;
     std::thread worker_;
