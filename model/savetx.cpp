@@ -11,7 +11,6 @@
 #include <set>
 #include <cstdint>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -24,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sysfile.h"
+#include "platform/wake.h"
 
 // One change a journal records: a file's new content, or its removal.
 struct SaveJournalChange {
@@ -837,7 +837,7 @@ private:
 
     std::unique_ptr<LinkJob> job_;
     std::mutex lock_;
-    std::condition_variable wake_, done_;
+    thread_sync::Wake wake_, done_;
     LinkJob* work_ = nullptr;
     bool stop_ = false;
     std::unique_ptr<std::thread> worker_;
