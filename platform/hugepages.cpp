@@ -321,8 +321,6 @@ private:
         int busy = 0;
     };
 
-    static std::size_t threads() { return present_behind_threads(); }
-
     PresentBehind()
     {
         // A child forked from the program has no such threads: its ranges
@@ -352,7 +350,7 @@ private:
     {
         if (first) {
             std::lock_guard lock(mutex_);
-            for (std::size_t i = 1; i < threads() && !stopping_; ++i)
+            for (std::size_t i = 1; i < present_behind_threads() && !stopping_; ++i)
                 workers_.emplace_back([this] { run(false); });
         }
         std::unique_lock lock(mutex_);

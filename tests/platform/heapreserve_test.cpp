@@ -2,8 +2,8 @@
 // the heap's reserve, in memory the kernel backs with huge pages.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
