@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csetjmp>
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -128,6 +130,124 @@ bool global_memory::make_present(void* data, std::size_t bytes)
 
 namespace {
 
+// While read_pages reads on this thread, where a fault it takes jumps to
+// (null otherwise).
+thread_local sigjmp_buf* t_reading_pages = nullptr;
+// The handlers of SIGSEGV and SIGBUS the program had before the reading's
+// (see pass_fault_on).
+struct sigaction g_segv_before {}, g_bus_before {};
+
+// A fault that is not the reading's, handed to the handler there was
+// before: a crash is reported as it would have been.
+void pass_fault_on(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& before = signal == SIGSEGV ? g_segv_before : g_bus_before;
+    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction) {
+        before.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal);
+        return;
+    }
+    // (A signal sent, not a fault, to a program ignoring it stays ignored.)
+    if (before.sa_handler == SIG_IGN && info && info->si_code <= 0)
+        return;
+    // The default action, as the handler returns: the process ends as the
+    // fault would have ended it.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+void on_fault(int signal, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* reading = t_reading_pages) {
+        t_reading_pages = nullptr;
+        siglongjmp(*reading, 1);
+    }
+    pass_fault_on(signal, info, context);
+}
+
+// Whether the reading's handler is SIGSEGV's and SIGBUS's now.
+bool reading_handler_in_place()
+{
+    const auto ours = [](int signal) {
+        struct sigaction now {};
+        return ::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) != 0 &&
+               now.sa_sigaction == on_fault;
+    };
+    return ours(SIGSEGV) && ours(SIGBUS);
+}
+
+// Whether faults while reading pages are caught: the handler is put in
+// place once, the handlers there before kept to pass other faults on to.
+// Pages are read only while it stays in place (a runtime that keeps its own
+// handler whatever is asked, a sanitizer's, or a handler put in place
+// after, leaves them unread).
+bool reading_guarded()
+{
+    static const bool installed = [] {
+        struct sigaction guard {};
+        guard.sa_sigaction = on_fault;
+        guard.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&guard.sa_mask);
+        if (::sigaction(SIGSEGV, &guard, &g_segv_before) != 0)
+            return false;
+        if (::sigaction(SIGBUS, &guard, &g_bus_before) != 0) {
+            ::sigaction(SIGSEGV, &g_segv_before, nullptr);
+            return false;
+        }
+        return true;
+    }();
+    return installed && reading_handler_in_place();
+}
+
+// The pages from `from` up to `to`, `page` bytes each.
+struct PageSpan {
+    std::uintptr_t from, to, page;
+};
+
+// Reads a byte of each page of the span. (Not checked by the address
+// sanitizer: the memory read may be the heap's free memory.)
+[[gnu::noinline, gnu::no_sanitize_address]] void read_page_bytes(const PageSpan* span)
+{
+    for (std::uintptr_t at = span->from; at < span->to; at += span->page)
+        (void)*reinterpret_cast<const volatile unsigned char*>(at);
+}
+
+// Reads a byte of each page from `from` up to `to` (page-aligned); false
+// where a page is not mapped (the reading ends there). The memory may be
+// another thread's, written meanwhile or given back: nothing is written,
+// and a fault ends the reading.
+bool read_pages(std::uintptr_t from, std::uintptr_t to)
+{
+    if (to <= from || !reading_guarded())
+        return false;
+    const PageSpan span{from, to, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE))};
+    sigjmp_buf back;
+    if (sigsetjmp(back, 1) != 0)
+        return false;
+    t_reading_pages = &back;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    read_page_bytes(&span);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_reading_pages = nullptr;
+    return true;
+}
+
+}  // namespace
+
+bool global_memory::read_each_page(const void* data, std::size_t bytes)
+{
+    const Pages pages = pages_to_make_present(const_cast<void*>(data), bytes);
+    return read_pages(pages.from, pages.to);
+}
+
+namespace {
+
 // The end of the program's heap as last given huge pages (zero while its
 // heap is not kept in them).
 std::mutex g_heap_guard;
@@ -183,14 +303,15 @@ namespace {
 // (a large block taken or given back, the heap grown) waits for that hold
 // to end: ranges made present behind go a piece at a time, each within one
 // huge page, which bounds that wait (a fresh huge page takes 1-4 ms here, a
-// range of many tens). False when the pages could not be made present (the
-// range no longer mapped).
+// range of many tens). The pages are read after (read_pages): the thread
+// that writes them next finds them mapped on its side too. False when the
+// pages could not be made present or read (the range no longer mapped).
 bool make_piece_present(std::uintptr_t from, std::uintptr_t to)
 {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;
 #endif
-    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0 && read_pages(from, to);
 }
 
 // The threads that make ranges present behind: a few, as the cores allow,

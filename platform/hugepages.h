@@ -107,6 +107,17 @@ public:
 private:
     bool held_ = false;
 };
+// Reads a byte of each page wholly in a range, from the program's side of
+// its mapping: on a virtual machine that keeps its own copy of the
+// program's page tables, a page the kernel made present (make_present)
+// enters that copy only at the program's first access to it, which waits
+// for the host some microseconds (as long as a page fault), however
+// present the page is. The threads making ranges present behind read
+// their pages so, and the thread writing them next finds them mapped. A
+// range let go meanwhile is safe to read: where a page is no longer mapped
+// the fault is caught and the reading ends there. False then, and for a
+// small range (as make_present).
+bool read_each_page(const void* data, std::size_t bytes);
 // Waits until every range asked for is present (for tests).
 void finish_making_present();
 }  // namespace global_memory

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -374,6 +375,87 @@ TEST(MakePresentBehind, AForkedChildMakesItsRangesPresentItself)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 2);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's range was not made present";
+}
+
+// Ranges given back while they are being made present behind, with no word
+// to the threads at work on them (as the heap gives back its free memory):
+// the pages those threads go on to read are found missing, and the program
+// goes on.
+TEST(MakePresentBehind, RangesGivenBackWhileAtWorkAreLeft)
+{
+    constexpr std::size_t kBytes = std::size_t{2} << 20;
+    for (int i = 0; i < 40; ++i) {
+        void* range = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(range, MAP_FAILED);
+        madvise(range, kBytes, MADV_NOHUGEPAGE);
+        global_memory::make_present_behind(range, kBytes);
+        std::this_thread::sleep_for(std::chrono::microseconds(25 * (i % 20)));
+        munmap(range, kBytes);
+    }
+    global_memory::finish_making_present();
+}
+
+// Each page of a range read: what the range holds is as it was; a range
+// partly given back, or partly not readable, is read up to there, the fault
+// caught each time.
+TEST(ReadEachPage, ReadsWhatIsMappedAndCatchesTheFaultWhereNothingIs)
+{
+    constexpr std::size_t kPage = 4096, kPages = 64;
+    auto* bytes = static_cast<unsigned char*>(mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE,
+                                                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(static_cast<void*>(bytes), MAP_FAILED);
+    const std::size_t kBytes = kPages * kPage;
+    for (std::size_t page = 0; page < kPages; page += 2)
+        bytes[page * kPage + page] = static_cast<unsigned char>(page + 1);
+    EXPECT_TRUE(global_memory::read_each_page(bytes, kBytes));
+    for (std::size_t page = 0; page < kPages; ++page)
+        ASSERT_EQ(bytes[page * kPage + page], page % 2 == 0 ? page + 1 : 0) << "page " << page;
+    munmap(bytes + 20 * kPage, kPage);
+    EXPECT_FALSE(global_memory::read_each_page(bytes, kBytes));
+    EXPECT_TRUE(global_memory::read_each_page(bytes + 21 * kPage, 43 * kPage));
+    mprotect(bytes + 40 * kPage, kPage, PROT_NONE);
+    EXPECT_FALSE(global_memory::read_each_page(bytes + 21 * kPage, 43 * kPage));
+    EXPECT_FALSE(global_memory::read_each_page(bytes, kBytes));
+    EXPECT_TRUE(global_memory::read_each_page(bytes + 41 * kPage, 23 * kPage));
+    munmap(bytes, 20 * kPage);
+    munmap(bytes + 21 * kPage, 43 * kPage);
+}
+
+// A fault that is not a reading's ends the program as it would have: with
+// the default action where the program had no handler, and in the handler
+// the program had before the reading's was put in place.
+TEST(ReadEachPage, AFaultElsewhereIsHandledAsBefore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<unsigned char> range(std::size_t{1} << 20);
+    const auto fault = [] {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        *static_cast<volatile int*>(nullptr) = 1;
+    };
+    ASSERT_TRUE(global_memory::read_each_page(range.data(), range.size()));
+    EXPECT_EXIT(fault(), testing::KilledBySignal(SIGSEGV), "");
+}
+
+TEST(ReadEachPage, AFaultElsewhereReachesTheHandlerThereBefore)
+{
+    // (Each death test's process starts anew, its handlers as the program
+    // first had them: this one's is in place before the reading's.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct sigaction before {}, own {};
+    own.sa_flags = SA_SIGINFO;
+    own.sa_sigaction = [](int, siginfo_t*, void*) { _exit(42); };
+    sigemptyset(&own.sa_mask);
+    ASSERT_EQ(sigaction(SIGSEGV, &own, &before), 0);
+    EXPECT_EXIT(
+        {
+            std::vector<unsigned char> range(std::size_t{1} << 20);
+            if (global_memory::read_each_page(range.data(), range.size()))
+                *static_cast<volatile int*>(nullptr) = 1;
+            _exit(1);
+        },
+        testing::ExitedWithCode(42), "");
+    sigaction(SIGSEGV, &before, nullptr);
 }
 
 }  // namespace
