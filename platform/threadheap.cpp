@@ -95,8 +95,12 @@ bool global_memory::make_thread_heap_room_present(std::size_t bytes, const std::
     }
     bool whole = true;
     if (kept) {
-        // A byte a page, a huge page at a time: where the kernel had no huge
-        // page to give, each small page is made present too.
+        // A huge page at a time, made present in one call and each page then
+        // read from here (see global_memory::read_each_page): about half what
+        // a fault a page costs on a machine that hands freed memory back to
+        // its host. Where that cannot be done (a small piece, a kernel
+        // without the call), a byte a page is written: where the kernel had
+        // no huge page to give, each small page is made present too.
         const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         volatile char* const at = static_cast<volatile char*>(block);
         for (std::uintptr_t piece = from; piece < to;) {
@@ -105,8 +109,10 @@ bool global_memory::make_thread_heap_room_present(std::size_t bytes, const std::
                 break;
             }
             const std::uintptr_t end = std::min(to, (piece & ~(kHugePage - 1)) + kHugePage);
-            for (std::uintptr_t p = piece; p < end; p = (p & ~(page - 1)) + page)
-                at[p - from] = 0;
+            void* const range = reinterpret_cast<void*>(piece);
+            if (!global_memory::make_present(range, end - piece) || !global_memory::read_each_page(range, end - piece))
+                for (std::uintptr_t p = piece; p < end; p = (p & ~(page - 1)) + page)
+                    at[p - from] = 0;
             piece = end;
         }
     }
