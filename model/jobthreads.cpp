@@ -153,8 +153,10 @@ private:
 
     void take_jobs(const std::function<void(std::size_t)>& work, std::size_t count)
     {
-        for (std::size_t at = next_++; at < count; at = next_++)
+        for (std::size_t at = next_++; at < count; at = next_++) {
+            global_memory::keep_thread_heap_top_present(kTopAhead);
             work(at);
+        }
     }
 
     void serve(std::size_t index)
@@ -224,6 +226,9 @@ private:
         }
     }
 
+    // What a helper's heap has made present ahead of each job it takes
+    // (a job laying a large roof's panels takes tens of kilobytes fresh).
+    static constexpr std::size_t kTopAhead = std::size_t{512} << 10;
     // The most room a helper makes: a block of it comes from the helper's
     // heap (of 64 MB; blocks of 32 MB or more are mapped apart), which
     // keeps room for what its jobs leave.

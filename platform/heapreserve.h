@@ -10,6 +10,9 @@ namespace global_memory {
 // (huge_pages_asked). The model's first touches of its memory then fault
 // once per 2 MB, not once per page. Call it once, early.
 void keep_heap_in_huge_pages(std::size_t reserve);
+// Whether keep_heap_in_huge_pages has set the heaps up: their freed memory
+// (blocks under 32 MB) is kept for reuse, not handed back.
+bool heap_keeps_freed_memory();
 // Gives huge pages to what the program's heap grew by since the last call
 // (or since it was set up), where keep_heap_in_huge_pages set it up: the
 // heap grows past its first reserve as a large project is opened and
@@ -40,4 +43,15 @@ bool keep_thread_heap_in_huge_pages();
 // kept: a heap not the thread's own, a block that
 // does not come from it (the heap not set up to keep such blocks).
 bool make_thread_heap_room_present(std::size_t bytes, const std::function<bool()>& leave);
+// Makes the next `ahead` bytes the calling thread's own heap gives out
+// present, and their pages read (see read_each_page), where they are not
+// yet: a worker about to take fresh blocks for its next job then takes them
+// in memory made present in one call, at about half what a fault a page
+// costs where the first touch of a fresh page is dear. Asked before each
+// job, it costs a block taken and given back while the heap's next memory
+// lies in what was made last. Nothing is done on a heap not the thread's
+// own (the program's heap has its rooms made ahead), nor before the heaps
+// are set up to keep their freed memory (keep_heap_in_huge_pages): a heap
+// that hands back its freed top would hand back what was made.
+void keep_thread_heap_top_present(std::size_t ahead);
 }  // namespace global_memory

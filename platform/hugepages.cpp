@@ -252,8 +252,12 @@ namespace {
 // heap is not kept in them).
 std::mutex g_heap_guard;
 std::uintptr_t g_heap_advised_to = 0;
+// Whether the heaps keep their freed memory (keep_heap_in_huge_pages).
+std::atomic<bool> g_heap_kept{false};
 
 }  // namespace
+
+bool global_memory::heap_keeps_freed_memory() { return g_heap_kept.load(std::memory_order_relaxed); }
 
 void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
 {
@@ -264,6 +268,7 @@ void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
     ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(reserve));
     ::mallopt(M_TOP_PAD, static_cast<int>(reserve));
+    g_heap_kept.store(true, std::memory_order_relaxed);
     // A block larger than what the heap has left grows it by the block and
     // the pad: the range from the block to the heap's end is the reserve.
     // (An allocator not using the program break leaves it alone.)

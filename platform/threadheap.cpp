@@ -62,6 +62,17 @@ GivenHeaps given_heaps()
 // Whether the calling thread's heap is its own and kept in huge pages.
 bool give_thread_heap_huge_pages();
 
+// Whether a block lies within one heap of a thread's own, given huge pages
+// where the program asks for them (a block mapped apart would be handed
+// back as it is freed).
+bool in_given_heap(std::uintptr_t from, std::uintptr_t to)
+{
+    const GivenHeaps given = given_heaps();
+    const std::lock_guard<std::mutex> lock(given.guard);
+    return (from & ~(kThreadHeap - 1)) == ((to - 1) & ~(kThreadHeap - 1)) &&
+           given.starts.count(from & ~(kThreadHeap - 1)) != 0;
+}
+
 }  // namespace
 
 bool global_memory::keep_thread_heap_in_huge_pages()
@@ -86,13 +97,7 @@ bool global_memory::make_thread_heap_room_present(std::size_t bytes, const std::
     // would be handed back as it is freed.
     const auto from = reinterpret_cast<std::uintptr_t>(block);
     const auto to = from + bytes;
-    bool kept = false;
-    {
-        const GivenHeaps given = given_heaps();
-        const std::lock_guard<std::mutex> lock(given.guard);
-        kept = (from & ~(kThreadHeap - 1)) == ((to - 1) & ~(kThreadHeap - 1)) &&
-               given.starts.count(from & ~(kThreadHeap - 1)) != 0;
-    }
+    const bool kept = in_given_heap(from, to);
     bool whole = true;
     if (kept) {
         // A huge page at a time, made present in one call and each page then
@@ -118,6 +123,29 @@ bool global_memory::make_thread_heap_room_present(std::size_t bytes, const std::
     }
     ::free(block);
     return whole;
+}
+
+void global_memory::keep_thread_heap_top_present(std::size_t ahead)
+{
+    // The range last made present ahead on this thread: while the heap's
+    // next block lies in it, nothing is asked of the system.
+    thread_local std::uintptr_t ready_from = 0, ready_to = 0;
+    if (ahead == 0 || !heap_keeps_freed_memory() || !keep_thread_heap_in_huge_pages())
+        return;
+    // The heap's next memory is where a block of that size comes from (its
+    // free top mostly, grown to hold it); given back at once, it joins that
+    // free memory again, its pages made present meanwhile.
+    void* block = ::malloc(ahead);
+    if (!block)
+        return;
+    const auto from = reinterpret_cast<std::uintptr_t>(block);
+    if ((from < ready_from || from + ahead / 2 > ready_to) && in_given_heap(from, from + ahead)) {
+        if (global_memory::make_present(block, ahead))
+            global_memory::read_each_page(block, ahead);
+        ready_from = from;
+        ready_to = from + ahead;
+    }
+    ::free(block);
 }
 
 namespace {

@@ -4,7 +4,9 @@
 // nothing; not made where the heap would not keep it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/heapreserve.h"
 #include "tests/support/thread_faults.h"
@@ -61,6 +63,42 @@ TEST(ThreadHeapRoom, NoneMadeWhereTheHeapWouldNotKeepIt)
         int asked = 0;
         EXPECT_TRUE(global_memory::make_thread_heap_room_present(20 * kMB, [&] { return ++asked < 0; }));
         EXPECT_EQ(asked, 0);
+    });
+}
+
+// The next memory of a thread's own heap made present ahead of each job:
+// the blocks the jobs keep fault (nearly) nothing, one after another; and
+// nothing is made before the heaps are set up to keep their freed memory.
+TEST(ThreadHeapTop, MadePresentAheadOfTheBlocksTheJobsKeep)
+{
+    thread_faults::in_a_program_of_its_own([] {
+        // A block taken, written a byte a page and kept: its faults.
+        const auto kept_block = [](std::vector<void*>& kept, std::size_t bytes) {
+            const long before = thread_faults::minor_faults();
+            auto* block = static_cast<volatile char*>(std::malloc(bytes));
+            for (std::size_t at = 0; at < bytes; at += 4096)
+                block[at] = 1;
+            kept.push_back(const_cast<char*>(block));
+            return thread_faults::minor_faults() - before;
+        };
+        on_a_thread([&] {
+            std::vector<void*> kept;
+            global_memory::keep_thread_heap_top_present(kMB);
+            EXPECT_GE(kept_block(kept, 400 << 10), 64) << "the heap not set up";
+            for (void* block : kept)
+                std::free(block);
+        });
+        global_memory::keep_heap_in_huge_pages(64 * kMB);
+        on_a_thread([&] {
+            std::vector<void*> kept;
+            for (int job = 0; job < 5; ++job) {
+                global_memory::keep_thread_heap_top_present(kMB);
+                EXPECT_LE(kept_block(kept, 400 << 10), 2) << "job " << job;
+            }
+            EXPECT_GE(kept_block(kept, 3 * kMB), 500) << "beyond what was made";
+            for (void* block : kept)
+                std::free(block);
+        });
     });
 }
 
