@@ -99,7 +99,7 @@ struct Pages {
     std::uintptr_t from = 0, to = 0;
 };
 
-Pages pages_to_make_present(void* data, std::size_t bytes)
+Pages pages_to_make_present(const void* data, std::size_t bytes)
 {
     constexpr std::size_t kSmallest = std::size_t{64} << 10;
     if (!data || bytes < kSmallest)
@@ -242,7 +242,7 @@ bool read_pages(std::uintptr_t from, std::uintptr_t to)
 
 bool global_memory::read_each_page(const void* data, std::size_t bytes)
 {
-    const Pages pages = pages_to_make_present(const_cast<void*>(data), bytes);
+    const Pages pages = pages_to_make_present(data, bytes);
     return read_pages(pages.from, pages.to);
 }
 
