@@ -56,11 +56,48 @@ bool global_memory::free_pages_reported(const char* devices)
     return false;
 }
 
+double global_memory::small_page_first_write_us(int pages)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (pages < 1 || page == 0)
+        return 0.0;
+    const std::size_t bytes = page * static_cast<std::size_t>(pages);
+    void* const mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return 0.0;
+    // (Small pages whatever the system gives unasked.)
+    ::madvise(mapped, bytes, MADV_NOHUGEPAGE);
+    volatile char* const at = static_cast<volatile char*>(mapped);
+    // The least of the pages' times: a page the system held the thread up
+    // on only takes longer.
+    double least = 0.0;
+    for (int i = 0; i < pages; ++i) {
+        const auto from = std::chrono::steady_clock::now();
+        at[static_cast<std::size_t>(i) * page] = 1;
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - from;
+        least = i == 0 ? took.count() : std::min(least, took.count());
+    }
+    ::munmap(mapped, bytes);
+    return least;
+}
+
+bool global_memory::huge_pages_pay(bool free_pages_handed_back, double small_page_us)
+{
+    // A small page's first write where the system's own page tables are
+    // kept apart by the host: 8-13 microseconds, 4-6.5 ms for 2 MB in small
+    // pages against 2-4 ms for a huge page the host backs anew. Where the
+    // host does not, a small page costs 1-2 microseconds, under a
+    // millisecond for 2 MB against 20-30 ms for such a huge page.
+    constexpr double kDearSmallPageUs = 4.0;
+    return !free_pages_handed_back || small_page_us >= kDearSmallPageUs;
+}
+
 bool global_memory::huge_pages_asked()
 {
     int asked = g_huge_pages_asked.load(std::memory_order_relaxed);
     if (asked < 0) {
-        asked = free_pages_reported("/sys/bus/virtio/devices") ? 0 : 1;
+        const bool handed_back = free_pages_reported("/sys/bus/virtio/devices");
+        asked = huge_pages_pay(handed_back, handed_back ? small_page_first_write_us(16) : 0.0) ? 1 : 0;
         int unset = -1;
         if (!g_huge_pages_asked.compare_exchange_strong(unset, asked, std::memory_order_relaxed))
             asked = unset;
@@ -277,12 +314,14 @@ void global_memory::keep_heap_in_huge_pages(std::size_t reserve)
         return;
     const auto from = reinterpret_cast<std::uintptr_t>(grown);
     const auto to = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    ::free(grown);
+    // (Advised before the block is given back: its address is not used
+    // after.)
     if (to > from && to - from <= reserve + 2 * kGrowingBlock) {
         advise_huge_pages(grown, to - from);
         const std::lock_guard lock(g_heap_guard);
         g_heap_advised_to = to;
     }
+    ::free(grown);
 }
 
 void global_memory::keep_heap_growth_in_huge_pages()

@@ -3,17 +3,32 @@
 #include <memory>
 
 namespace global_memory {
-// Whether the program asks for huge pages behind its large ranges. Not
-// where the system hands the memory freed back to a host (a virtual
-// machine's balloon reporting free pages): there a huge page is taken from
-// memory handed back, and its first touch waits for the host to back all of
-// it anew, 20-30 ms for 2 MB, where the same 2 MB in small pages costs under
-// a millisecond (and the first calls after opening a project take three
-// times as long). Elsewhere a huge page costs less than its small pages.
-// Either way, redraws that read tens of megabytes again and again run
-// 10-25 % faster in huge pages. Found once, from the system's devices,
-// unless set by ask_for_huge_pages.
+// Whether the program asks for huge pages behind its large ranges
+// (huge_pages_pay): found once, from the system's devices and, where those
+// hand freed memory back to a host, from the first write of a few fresh
+// small pages (a fraction of a millisecond), unless set by
+// ask_for_huge_pages. Redraws that read tens of megabytes again and again
+// run 10-25 % faster in huge pages.
 bool huge_pages_asked();
+// Whether huge pages cost less than small ones, given whether the system
+// hands the memory freed back to a host (a virtual machine's balloon
+// reporting free pages) and what the first write of a fresh small page
+// costs (small_page_first_write_us). Where memory is not handed back, a
+// huge page costs less than its small pages. Where it is, a huge page is
+// taken from memory handed back and its first touch waits for the host to
+// back all of it anew: 20-30 ms for 2 MB on a machine whose small pages
+// cost 1-2 microseconds each (under a millisecond for the same 2 MB, and
+// the first calls after opening a project take three times as long), but
+// 2-4 ms on one that keeps its own copy of the process's page tables, where
+// each small page costs 8-13 microseconds and a trip to the host again at
+// the program's first access after the kernel made it present (huge pages
+// there open a large project in a quarter less processor time). So there
+// huge pages pay only where small pages are found that dear.
+bool huge_pages_pay(bool free_pages_handed_back, double small_page_us);
+// The least time, in microseconds, the first write of a fresh small page
+// took, over `pages` pages mapped for it and given back after; 0 where no
+// memory could be mapped.
+double small_page_first_write_us(int pages);
 // Has huge pages asked for (or not) from now on, whatever the system's
 // devices say (ranges advised before are left as they are).
 void ask_for_huge_pages(bool asked);

@@ -129,6 +129,31 @@ TEST(HeapReserve, FreePagesAreReportedWhereABalloonReportsThem)
     EXPECT_FALSE(global_memory::free_pages_reported(root.c_str())) << "no such folder";
 }
 
+// Huge pages are asked for wherever freed memory stays with the system;
+// where a host takes it back, only where a small page's first write is as
+// dear as on a machine whose host keeps the page tables apart.
+TEST(HeapReserve, HugePagesPayWhereMemoryStaysOrSmallPagesAreDear)
+{
+    struct Case {
+        bool handed_back;
+        double small_page_us;
+        bool pay;
+    };
+    const Case cases[] = {
+        {false, 0.5, true}, {false, 12.0, true}, {true, 0.0, false},
+        {true, 1.5, false}, {true, 3.9, false},  {true, 8.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(global_memory::huge_pages_pay(c.handed_back, c.small_page_us), c.pay)
+            << c.handed_back << " " << c.small_page_us;
+    // A first write takes some time and, on any machine, less than a
+    // hundredth of a second; none is measured without pages.
+    const double us = global_memory::small_page_first_write_us(16);
+    EXPECT_GT(us, 0.0);
+    EXPECT_LT(us, 10000.0);
+    EXPECT_EQ(global_memory::small_page_first_write_us(0), 0.0);
+}
+
 // Whether a block a worker thread takes from its heap after asking lies in
 // memory advised for huge pages, and the block of a worker before it that
 // did not ask does not; the program's own thread asking changes nothing.
