@@ -283,6 +283,11 @@ bool global_memory::read_each_page(const void* data, std::size_t bytes)
     return read_pages(pages.from, pages.to);
 }
 
+bool global_memory::make_present_and_read(void* data, std::size_t bytes)
+{
+    return make_present(data, bytes) && read_each_page(data, bytes);
+}
+
 namespace {
 
 // The end of the program's heap as last given huge pages (zero while its

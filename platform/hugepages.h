@@ -133,6 +133,10 @@ private:
 // the fault is caught and the reading ends there. False then, and for a
 // small range (as make_present).
 bool read_each_page(const void* data, std::size_t bytes);
+// make_present, then read_each_page over the same range: the range is
+// ready for the next thread that writes it, on either side of its mapping.
+// False where either could not be done.
+bool make_present_and_read(void* data, std::size_t bytes);
 // Waits until every range asked for is present (for tests).
 void finish_making_present();
 }  // namespace global_memory

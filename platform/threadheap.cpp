@@ -114,8 +114,7 @@ bool global_memory::make_thread_heap_room_present(std::size_t bytes, const std::
                 break;
             }
             const std::uintptr_t end = std::min(to, (piece & ~(kHugePage - 1)) + kHugePage);
-            void* const range = reinterpret_cast<void*>(piece);
-            if (!global_memory::make_present(range, end - piece) || !global_memory::read_each_page(range, end - piece))
+            if (!global_memory::make_present_and_read(reinterpret_cast<void*>(piece), end - piece))
                 for (std::uintptr_t p = piece; p < end; p = (p & ~(page - 1)) + page)
                     at[p - from] = 0;
             piece = end;
@@ -140,8 +139,7 @@ void global_memory::keep_thread_heap_top_present(std::size_t ahead)
         return;
     const auto from = reinterpret_cast<std::uintptr_t>(block);
     if ((from < ready_from || from + ahead / 2 > ready_to) && in_given_heap(from, from + ahead)) {
-        if (global_memory::make_present(block, ahead))
-            global_memory::read_each_page(block, ahead);
+        global_memory::make_present_and_read(block, ahead);
         ready_from = from;
         ready_to = from + ahead;
     }
