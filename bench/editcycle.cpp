@@ -7,7 +7,8 @@
 // them, in the same run, the full redraw (of an unchanged plan, and after
 // the view moved) and the replay of the same plan for the ratios: an edit,
 // its undo and its redo should cost at most one and a half full redraws,
-// the estimate and the quote page after a change three. Rows built on
+// the estimate and the quote page after a change three (the estimate also
+// after the 3-D scene was built). Rows built on
 // zoom_ratio.h give each call's figures over a zoom redraw of the same run,
 // the first call apart from the median (first_per_zoom, per_zoom). F11 and
 // the quote page lay their panels on several threads: their rows are timed
@@ -463,13 +464,10 @@ void make_material_files()
 // F11 after a change: the plan drawn with the grid and the lengths.
 [[gnu::noinline]] void estimate() { metaldata_to_view3d(2); }
 
-// F11 after a change beside zoom redraws of the whole plan in the same run
-// (zoom_ratio.h). The first call is the first F11 of this run, after the
-// rows before it (BM_first_estimate_after_change: the first after opening).
-void BM_estimate_after_change(benchmark::State& state)
+// F11 after each change of the row's loop beside zoom redraws of the whole
+// plan in the same run (zoom_ratio.h).
+void estimates_after_changes(benchmark::State& state)
 {
-    edit_project();
-    make_material_files();
     zoom_ratio::Row row;
     row.wall = true;  // the layouts are laid on several threads
     double dx = world_units_per_foot();
@@ -483,6 +481,15 @@ void BM_estimate_after_change(benchmark::State& state)
     // drawing or of the edited section's.
     redraw_after_change();
     row.report(state);
+}
+
+// The first call is the first F11 of this run, after the rows before it
+// (BM_first_estimate_after_change: the first after opening).
+void BM_estimate_after_change(benchmark::State& state)
+{
+    edit_project();
+    make_material_files();
+    estimates_after_changes(state);
     // The nodes whose layouts were laid ahead on several threads.
     state.counters["laid_ahead"] = static_cast<double>(panels_laid_ahead_taken());
 }
@@ -501,6 +508,23 @@ void BM_estimate_unchanged(benchmark::State& state)
     row.report(state);
 }
 BENCHMARK(BM_estimate_unchanged)->Unit(benchmark::kMillisecond);
+
+// F11 after a change once the 3-D scene was built (the 3-D window shown):
+// laying the seams took every node to change, and the estimate after it
+// goes through its kept layouts' keys once (the first call); the calls
+// after it take them as kept (the median).
+void BM_estimate_after_scene(benchmark::State& state)
+{
+    edit_project();
+    make_material_files();
+    // The program lays the seams on the scene's planes (the shell installs
+    // the hooks at start-up).
+    install_view3d_strip_hooks();
+    estimate();
+    metaldata_to_view3d(0);
+    estimates_after_changes(state);
+}
+BENCHMARK(BM_estimate_after_scene)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // A quote page of the editor's canvas (a 2D view, a 3D view and the price
 // report) drawn after a change.

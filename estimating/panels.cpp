@@ -2171,7 +2171,7 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
     const auto found = kept_layouts().find(LayoutSlot{&node, op});
     if (found == kept_layouts().end())
         return true;
-    const KeptLayout& kept = found->second;
+    KeptLayout& kept = found->second;
     // Left as laid: drawn again (whatever its defaults, checked then).
     if (left_as_noted(kept, node))
         return false;
@@ -2179,7 +2179,15 @@ bool to_lay_ahead(const V3D_SECTLIST& node, int op)
     coverage_node_defaults(node, inf);
     int colour = DEFAULT_MATERIAL_COLOR;
     get_material_color(inf, colour);
-    return !layout_key_is(kept.key, node, op, inf, colour);
+    if (!layout_key_is(kept.key, node, op, inf, colour))
+        return true;
+    // The layout holds for the node another laying took to change (the 3-D
+    // scene's seams, a count): where that laying left the node as this
+    // layout leaves it, the node is noted so, and the next drawing takes
+    // the layout without going through its key again.
+    if (left_as_laid(node, kept, true))
+        note_left(kept, node);
+    return false;
 }
 
 // Lays the job laid ahead at `at` unless another thread took it (its plan

@@ -180,6 +180,24 @@ protected:
                            {generated::six_in_twelve(), -1, generated::six_in_twelve(), -1});
     }
 
+    // Drawings that lay every node again and leave it as it was, the grid
+    // with lengths drawn after them: the grid without lengths (for its own
+    // operation) and the 3-D scene (for its seams).
+    struct LayingAgain {
+        const char* name;
+        std::function<void()> lay_again;
+    };
+    std::vector<LayingAgain> layings_again()
+    {
+        return {{"the grid",
+                 [this] {
+                     set_drawoptions(COVERAGE_GRID, 1, 1, 1);
+                     full_redraw();
+                     set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
+                 }},
+                {"the 3-D scene", [] { EXPECT_EQ(metaldata_to_view3d(0), 1); }}};
+    }
+
     std::vector<int> live_sections() const
     {
         std::vector<int> out;
@@ -1435,20 +1453,7 @@ namespace {
 // whether its first drawing laid the layouts ahead or in turn.
 TEST_F(PlanKeptTest, ASectionIsGivenAfterAnotherDrawingLaidItsNodeAgain)
 {
-    struct Between {
-        const char* name;
-        std::function<void()> lay_again;
-    };
-    const Between betweens[] = {
-        {"the grid",
-         [&] {
-             set_drawoptions(COVERAGE_GRID, 1, 1, 1);
-             full_redraw();
-             set_drawoptions(COVERAGE_GRID_LENGTHS, 1, 1, 1);
-         }},
-        {"the 3-D scene", [] { EXPECT_EQ(metaldata_to_view3d(0), 1); }},
-    };
-    for (const Between& between : betweens)
+    for (const LayingAgain& between : layings_again())
         for (int threads : {1, 4}) {
             SCOPED_TRACE(between.name);
             SCOPED_TRACE(threads);
@@ -1467,6 +1472,40 @@ TEST_F(PlanKeptTest, ASectionIsGivenAfterAnotherDrawingLaidItsNodeAgain)
             EXPECT_EQ(kept_plan_sections_given(), live_sections().size());
             ASSERT_EQ(kept.records, drawn_from_nothing().records);
         }
+    set_panel_layout_threads(0);
+}
+
+// After another drawing laid the nodes again and left them as they were
+// (the grid without lengths, the 3-D scene for its seams), the next drawing
+// of the grid with lengths goes through the kept layouts' keys, lays
+// nothing and notes the layouts as left: the drawings after it take them
+// without going through the keys again. Each draws as from nothing.
+TEST_F(PlanKeptTest, LayoutsFoundKeptAfterAnotherDrawingAreNotCheckedAgain)
+{
+    set_panel_layout_threads(4);
+    for (const LayingAgain& between : layings_again()) {
+        SCOPED_TRACE(between.name);
+        forget_kept_plan_records();
+        forget_panel_layouts();
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        full_redraw();
+        EXPECT_FALSE(panels_to_lay_ahead(PANEL_OP_LENGTHS));
+        between.lay_again();
+        EXPECT_TRUE(panels_to_lay_ahead(PANEL_OP_LENGTHS));
+        const std::size_t taken = panels_laid_ahead_taken();
+        const Picture checked = full_redraw();
+        EXPECT_EQ(panels_laid_ahead_taken(), taken);
+        EXPECT_FALSE(panels_to_lay_ahead(PANEL_OP_LENGTHS));
+        const Picture after = full_redraw();
+        EXPECT_EQ(after.records, checked.records);
+        EXPECT_TRUE(after.pixels == checked.pixels);
+        forget_panel_layouts();
+        const Picture fresh = drawn_from_nothing();
+        EXPECT_EQ(checked.records, fresh.records);
+        EXPECT_TRUE(checked.pixels == fresh.pixels);
+        EXPECT_EQ(checked.picks, fresh.picks);
+    }
     set_panel_layout_threads(0);
 }
 
