@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -464,9 +465,10 @@ void make_material_files()
 // F11 after a change: the plan drawn with the grid and the lengths.
 [[gnu::noinline]] void estimate() { metaldata_to_view3d(2); }
 
-// F11 after each change of the row's loop beside zoom redraws of the whole
-// plan in the same run (zoom_ratio.h).
-void estimates_after_changes(benchmark::State& state)
+// F11 after each change of the row's loop (and what `between` does after
+// it, untimed) beside zoom redraws of the whole plan in the same run
+// (zoom_ratio.h).
+void estimates_after_changes(benchmark::State& state, const std::function<void()>& between = {})
 {
     zoom_ratio::Row row;
     row.wall = true;  // the layouts are laid on several threads
@@ -474,6 +476,8 @@ void estimates_after_changes(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         change_once(dx);
+        if (between)
+            between();
         state.ResumeTiming();
         row.time(estimate);
     }
@@ -525,6 +529,26 @@ void BM_estimate_after_scene(benchmark::State& state)
     estimates_after_changes(state);
 }
 BENCHMARK(BM_estimate_after_scene)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// F11 after a change and a scroll of the plan by a quarter of its width
+// (to the right and back in turn): the estimate is drawn in a view it was
+// not drawn in last, every section again, from the layouts and the places
+// of the plane labels kept.
+void BM_estimate_after_change_and_scroll(benchmark::State& state)
+{
+    edit_project();
+    make_material_files();
+    estimate();
+    double quarter = 0.0;
+    estimates_after_changes(state, [&quarter] {
+        WORLD_WINDOW& w = planview_window();
+        quarter = quarter > 0.0 ? -quarter : (w.xmax - w.xmin) / 4;
+        w.xmax += quarter;
+        w.xmin += quarter;
+        redraw_view(0, 0);
+    });
+}
+BENCHMARK(BM_estimate_after_change_and_scroll)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // A quote page of the editor's canvas (a 2D view, a 3D view and the price
 // report) drawn after a change.

@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -310,18 +311,26 @@ private:
 
 // What is kept for each thing drawn (a node) from one drawing
 // of the plan to the next, found by the thing's address. The things come in
-// the same order drawing after drawing. All is let go when the planes are
-// built again (the nodes are new then), and when too many were kept.
-template <class Drawn, class Kept>
+// the same order drawing after drawing. All is let go when too many were
+// kept, and when the planes are built again (the nodes are new then),
+// unless what is kept is checked against its node wherever it is taken
+// (`checked`): a build of the changed roofs leaves the other nodes where
+// they are, with what is kept of them. What is kept of the nodes gone is
+// let go after a build once they may be as many as those there.
+template <class Drawn, class Kept, bool checked = false>
 class KeptByAddress {
 public:
     Kept& of(const Drawn& drawn)
     {
         constexpr std::size_t MAX_KEPT = 1 << 15;
         if (builds_ != planes_builds() || kept_.size() >= MAX_KEPT) {
-            kept_.clear();
-            index_.clear();
-            next_ = 0;
+            if (checked && kept_.size() < MAX_KEPT) {
+                let_go_of_nodes_gone();
+            } else {
+                kept_.clear();
+                index_.clear();
+                next_ = 0;
+            }
             builds_ = planes_builds();
         }
         if (next_ >= kept_.size() || kept_[next_].first != &drawn) {
@@ -336,6 +345,21 @@ public:
     bool current() const { return builds_ == planes_builds() && !kept_.empty(); }
 
 private:
+    void let_go_of_nodes_gone()
+    {
+        const CoverageList& nodes = coverage_list_read();
+        if (kept_.size() <= 2 * nodes.size() + 64)
+            return;
+        std::unordered_set<const Drawn*> there;
+        for (const V3D_SECTLIST& node : nodes)
+            there.insert(&node);
+        std::erase_if(kept_, [&there](const auto& kept) { return there.count(kept.first) == 0; });
+        index_.clear();
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+            index_.emplace(kept_[i].first, i);
+        next_ = 0;
+    }
+
     std::uint64_t builds_ = 0;
     std::vector<std::pair<const Drawn*, Kept>> kept_;
     std::unordered_map<const Drawn*, std::size_t> index_;
@@ -730,11 +754,15 @@ LTR_LABEL plane_label_at(HDC dc, char (&text)[64], const std::string& name, int 
 }
 
 // The places of the plane labels of the nodes drawn.
-KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES>& kept_label_places()
+// (Each place is checked against its plane where the node changed since.)
+KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES, true>& kept_label_places()
 {
-    static KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES> places;
+    static KeptByAddress<V3D_SECTLIST, PLANE_LABEL_PLACES, true> places;
     return places;
 }
+
+// The places of plane labels the drawings worked out as they drew.
+std::size_t g_label_places_worked_out = 0;
 
 }  // namespace
 
@@ -837,11 +865,14 @@ void draw_plane_labels(HDC dc, const V3D_SECTLIST& node)
         const PlaceOfLabel* place = &worked_out;
         if (plane.polygon->vertices.size() > MAX_PLACED_VERTICES) {
             place_plane_label(plane, n, h, worked_out);
+            ++g_label_places_worked_out;
         } else {
             if (at == kept.size())
                 kept.emplace_back();
-            if (!placed_from(kept[at], plane, n, h))
+            if (!placed_from(kept[at], plane, n, h)) {
                 place_plane_label(plane, n, h, kept[at]);
+                ++g_label_places_worked_out;
+            }
             place = &kept[at++];
         }
         if (!place->placed)
@@ -2461,6 +2492,7 @@ std::vector<RECT> quote_plan_section_boxes()
 std::size_t kept_plan_sections_given() { return g_sections_given; }
 std::size_t kept_plan_nodes_read() { return g_nodes_read; }
 std::size_t kept_plan_outlines_taken() { return g_outlines_taken; }
+std::size_t plane_label_places_worked_out() { return g_label_places_worked_out; }
 std::size_t plan_slope_arrows_ahead() { return g_slope_arrows_ahead; }
 std::size_t plan_node_index_reused() { return NodesByName::reused(); }
 void set_plan_reading_threads(int threads) { g_reading_threads = threads; }

@@ -77,6 +77,9 @@ std::size_t kept_plan_nodes_read();
 // How many sections the last drawing of the plan drew dimmed from the lines
 // their kept outline records hold (their outlines unchanged since).
 std::size_t kept_plan_outlines_taken();
+// How many places of plane labels the drawings worked out as they drew them
+// (those kept for a plane as it is are taken).
+std::size_t plane_label_places_worked_out();
 // How many nodes' slope arrows drawings of the plan worked out ahead on
 // the kept helpers, all told (see draw_roofplan).
 std::size_t plan_slope_arrows_ahead();

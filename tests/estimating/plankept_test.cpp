@@ -198,6 +198,36 @@ protected:
                 {"the 3-D scene", [] { EXPECT_EQ(metaldata_to_view3d(0), 1); }}};
     }
 
+    // A regular section alone in its roof, with another after it; -1 when
+    // none is.
+    int section_alone_in_its_roof() const
+    {
+        const std::vector<int> live = live_sections();
+        for (std::size_t i = 0; i + 1 < live.size(); ++i) {
+            const SECT_NODE& n = *sec_list()[static_cast<std::size_t>(live[i])];
+            bool alone = n.rec.prev_connected == -1;
+            for (int other : live)
+                alone = alone && sec_list()[static_cast<std::size_t>(other)]->rec.prev_connected != live[i];
+            if (alone && n.rec.kind == SK_REGULAR)
+                return live[i];
+        }
+        return -1;
+    }
+
+    // The section moved along x, the change taken in and checkpointed.
+    static void move_section_by(int number, double dx)
+    {
+        SECT_NODE& s = *sec_list()[static_cast<std::size_t>(number)];
+        for (int slot : {0, 1})
+            for (POINT_REC& p : s.points[static_cast<std::size_t>(slot)])
+                if (!is_separator(p))
+                    p.x += dx;
+        s.rec.xmin += dx;
+        s.rec.xmax += dx;
+        project_changed();
+        project_checkpoint(2000);
+    }
+
     std::vector<int> live_sections() const
     {
         std::vector<int> out;
@@ -923,26 +953,9 @@ namespace {
 TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
 {
     const std::vector<int> live = live_sections();
-    // A section alone in its roof, with another after it.
-    int moved = -1;
-    for (std::size_t i = 0; i + 1 < live.size() && moved < 0; ++i) {
-        const SECT_NODE& n = *sec_list()[static_cast<std::size_t>(live[i])];
-        bool alone = n.rec.prev_connected == -1;
-        for (int other : live)
-            alone = alone && sec_list()[static_cast<std::size_t>(other)]->rec.prev_connected != live[i];
-        if (alone && n.rec.kind == SK_REGULAR)
-            moved = live[i];
-    }
+    const int moved = section_alone_in_its_roof();
     ASSERT_GT(moved, 0);
-    SECT_NODE& s = *sec_list()[static_cast<std::size_t>(moved)];
-    for (int slot : {0, 1})
-        for (POINT_REC& p : s.points[static_cast<std::size_t>(slot)])
-            if (!is_separator(p))
-                p.x += 125.0;
-    s.rec.xmin += 125.0;
-    s.rec.xmax += 125.0;
-    project_changed();
-    project_checkpoint(2000);
+    move_section_by(moved, 125.0);
     full_redraw();
     full_redraw();
     for (int step : {-1, 1, -1, 1}) {
@@ -965,6 +978,28 @@ TEST_F(PlanKeptTest, AnUndoneMoveOfOneSectionDrawsOnlyThatSectionAgain)
 }  // namespace
 
 namespace {
+
+// A roof moved is built again alone: the other roofs' nodes stay where
+// they are, with the places of their plane labels. The grid drawn in a
+// moved view after it (every section drawn again) works out none of those
+// places again, and draws as from nothing.
+TEST_F(PlanKeptTest, ARebuildOfOneRoofKeepsThePlacesOfTheOtherRoofsPlaneLabels)
+{
+    const int moved = section_alone_in_its_roof();
+    ASSERT_GT(moved, 0);
+    full_redraw();
+    move_section_by(moved, 125.0);
+    // (The moved roof's places worked out again as its section is drawn.)
+    full_redraw();
+    const std::size_t before = plane_label_places_worked_out();
+    whole_view(1.0, 0.1);
+    const Picture kept = full_redraw();
+    EXPECT_EQ(kept_plan_sections_given(), 0u);
+    EXPECT_EQ(plane_label_places_worked_out(), before);
+    const Picture fresh = drawn_from_nothing();
+    EXPECT_EQ(kept.records, fresh.records);
+    EXPECT_TRUE(kept.pixels == fresh.pixels);
+}
 
 // A view moved or zoomed draws every section again, but reads no node and no
 // inputs the drawing before found unchanged; a view still kept gives every
