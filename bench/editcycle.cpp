@@ -8,7 +8,8 @@
 // the view moved) and the replay of the same plan for the ratios: an edit,
 // its undo and its redo should cost at most one and a half full redraws,
 // the estimate and the quote page after a change three (the estimate also
-// after the 3-D scene was built). Rows built on
+// after the 3-D scene was built, and after a change and a scroll, where it
+// draws every section again). Rows built on
 // zoom_ratio.h give each call's figures over a zoom redraw of the same run,
 // the first call apart from the median (first_per_zoom, per_zoom). F11 and
 // the quote page lay their panels on several threads: their rows are timed
@@ -18,10 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
