@@ -8,22 +8,26 @@
 // the view moved) and the replay of the same plan for the ratios: an edit,
 // its undo and its redo should cost at most one and a half full redraws,
 // the estimate and the quote page after a change three (the estimate also
-// after the 3-D scene was built, and after a change and a scroll, where it
-// draws every section again). Rows built on
-// zoom_ratio.h give each call's figures over a zoom redraw of the same run,
-// the first call apart from the median (first_per_zoom, per_zoom). F11 and
-// the quote page lay their panels on several threads: their rows are timed
-// in wall time (the calls and the zoom redraws alike), and their first call
-// after opening is timed in a process of its own (BM_first_*_after_change).
+// after the 3-D scene was built, after a material file was written, and
+// after a change and a scroll, where it draws every section again). Rows
+// built on zoom_ratio.h give each call's figures over a zoom redraw of the
+// same run, the first call apart from the median (first_per_zoom,
+// per_zoom). F11 and the quote page lay their panels on several threads:
+// their rows are timed in wall time (the calls and the zoom redraws alike),
+// and their first call after opening is timed in a process of its own
+// (BM_first_*_after_change).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "planview/modes/appmsg.h"
@@ -50,6 +54,7 @@
 #include "estimating/view3d_scene.h"
 #include "materials/details.h"
 #include "materials/items.h"
+#include "materials/matfile.h"
 #include "model/gdiobjects.h"
 #include "model/points.h"
 #include "model/sections.h"
@@ -530,6 +535,27 @@ void BM_estimate_after_scene(benchmark::State& state)
     estimates_after_changes(state);
 }
 BENCHMARK(BM_estimate_after_scene)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// F11 after a change once a material file was written (the same bytes):
+// every roof was built again as it was, the sections' kept records still
+// given, and the drawing after it lays every layout once (the first call);
+// the calls after it find them kept (the median).
+void BM_estimate_after_material_file(benchmark::State& state)
+{
+    edit_project();
+    make_material_files();
+    estimate();
+    const std::string items = matfile::aux_path("ITEM.M73");
+    std::error_code error;
+    std::filesystem::last_write_time(items, std::filesystem::last_write_time(items, error) + std::chrono::seconds(1),
+                                     error);
+    if (error) {
+        state.SkipWithError("the item file's time could not be set");
+        return;
+    }
+    estimates_after_changes(state);
+}
+BENCHMARK(BM_estimate_after_material_file)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // F11 after a change and a scroll of the plan by a quarter of its width
 // (to the right and back in turn): the estimate is drawn in a view it was

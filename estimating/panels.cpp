@@ -2574,9 +2574,39 @@ void cut_panel_strips_ahead(const std::vector<const V3D_SECTLIST*>& nodes, const
     keep_strips_cut(jobs);
 }
 
+namespace {
+
+// Keeps the layouts laid ahead that no drawing took, as a drawing taking
+// them keeps them, where the node is still as its laying left it (the
+// round over): a drawing that gave most sections their kept records lays
+// every node first and takes the layouts of the few it draws, and the
+// others, not kept, would be laid again by every drawing after it. A
+// layout whose laying raised a message is not kept (its messages are
+// shown by a drawing that lays it).
+void keep_layouts_not_taken()
+{
+    if (g_laid_ahead.empty() || exportpanels_active())
+        return;
+    for (const auto& [slot, at] : g_laid_ahead) {
+        LaidAhead& job = g_laid_ahead_jobs[at];
+        if (!job.node || !job.whole || !job.messages.empty() || job.node->build_stamp != job.stamp ||
+            coverage_changes() != job.changes)
+            continue;
+        keep_laid(*job.node, slot.op, job.inf, job.colour, std::move(job.laid), true);
+        if (job.labels_placed) {
+            job.label_places.stamp = job.stamp;
+            job.label_places.changes = job.changes;
+            keep_plane_label_places(*job.node, std::move(job.label_places));
+        }
+    }
+}
+
+}  // namespace
+
 void forget_panels_laid_ahead()
 {
     end_laying_panels_ahead();
+    keep_layouts_not_taken();
     g_laid_ahead.clear();
     // The plans of many nodes (their steps, lines and labels made on the
     // helpers' heaps) and what is left of their jobs are let go behind, as

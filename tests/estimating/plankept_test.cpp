@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "estimating/planekey.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
+#include "materials/matfile.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"
 #include "model/namelist.h"
@@ -131,6 +134,17 @@ protected:
     {
         forget_kept_plan_records();
         return full_redraw();
+    }
+    // Expects the picture (records, pixels and picks) of the plan drawn
+    // again from nothing: `forget_layouts` has the layouts laid anew too.
+    void expect_as_from_nothing(const Picture& drawn, bool forget_layouts)
+    {
+        if (forget_layouts)
+            forget_panel_layouts();
+        const Picture fresh = drawn_from_nothing();
+        EXPECT_EQ(drawn.records, fresh.records);
+        EXPECT_TRUE(drawn.pixels == fresh.pixels);
+        EXPECT_EQ(drawn.picks, fresh.picks);
     }
     Picture full_redraw()
     {
@@ -687,11 +701,7 @@ TEST_F(PlanKeptTest, RenamedSectionsDrawAsFromNothing)
     SECT_REC& c = *roofs[2];
     auto drawn_as_from_nothing = [&] {
         project_changed();
-        const Picture kept = full_redraw();
-        const Picture fresh = drawn_from_nothing();
-        EXPECT_EQ(kept.records, fresh.records);
-        EXPECT_EQ(kept.picks, fresh.picks);
-        EXPECT_TRUE(kept.pixels == fresh.pixels);
+        expect_as_from_nothing(full_redraw(), false);
     };
     {
         SCOPED_TRACE("two names swapped");
@@ -1535,12 +1545,46 @@ TEST_F(PlanKeptTest, LayoutsFoundKeptAfterAnotherDrawingAreNotCheckedAgain)
         const Picture after = full_redraw();
         EXPECT_EQ(after.records, checked.records);
         EXPECT_TRUE(after.pixels == checked.pixels);
-        forget_panel_layouts();
-        const Picture fresh = drawn_from_nothing();
-        EXPECT_EQ(checked.records, fresh.records);
-        EXPECT_TRUE(checked.pixels == fresh.pixels);
-        EXPECT_EQ(checked.picks, fresh.picks);
+        expect_as_from_nothing(checked, true);
     }
+    set_panel_layout_threads(0);
+}
+
+// A drawing that gives most sections their kept records while their
+// layouts are not kept (every roof was built again as it was, after a
+// material file was written) lays every
+// node first and takes the layouts of the
+// sections it draws; the others are kept all the same, so that the drawings
+// after it lay nothing again (every one of them laid every node before).
+// Each draws as from nothing.
+TEST_F(PlanKeptTest, LayoutsLaidAheadThatNoDrawingTookAreKept)
+{
+    set_panel_layout_threads(4);
+    const int moved = section_alone_in_its_roof();
+    ASSERT_GT(moved, 0);
+    forget_kept_plan_records();
+    forget_panel_layouts();
+    full_redraw();
+    // A material file written (the same bytes): every roof is built again
+    // as it was, the sections' records kept, the layouts kept of nodes gone.
+    const std::string items = matfile::aux_path("ITEM.M73");
+    {
+        std::FILE* f = std::fopen(items.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        namespace fs = std::filesystem;
+        fs::last_write_time(items, fs::last_write_time(items) + std::chrono::seconds(1));
+    }
+    move_section_by(moved, 125.0);
+    full_redraw();
+    EXPECT_GT(kept_plan_sections_given(), 0u);
+    EXPECT_FALSE(panels_to_lay_ahead(PANEL_OP_LENGTHS));
+    move_section_by(moved, -125.0);
+    const std::size_t taken = panels_laid_ahead_taken();
+    const Picture after = full_redraw();
+    EXPECT_EQ(panels_laid_ahead_taken(), taken);
+    EXPECT_FALSE(panels_to_lay_ahead(PANEL_OP_LENGTHS));
+    expect_as_from_nothing(after, true);
     set_panel_layout_threads(0);
 }
 
