@@ -1461,15 +1461,30 @@ void key_node(std::string& key, BulkSink& bulk, const V3D_SECTLIST* node)
 
 // Everything outside the sections a section's drawing depends on: the view,
 // the drawing's options, settings, units, pens and fonts, the material files
-// and the project. Any change draws every section again.
-std::string drawing_context(int section_labels, int plane_labels, int mode, int purpose, int family_default)
+// and the project. Any change draws every section again. A section's records
+// hold its points as they lie in the world, and its drawing reads the view
+// only through its scale: without `with_offset` the view is keyed by its
+// scale alone, so that the records kept at one view are given again in
+// another of the same scale wherever it lies (a scroll). Pixels kept (the
+// quote page's 2D view) stand for their view alone (`with_offset`).
+std::string drawing_context(int section_labels, int plane_labels, int mode, int purpose, int family_default,
+                            bool with_offset)
 {
     std::string key;
     key.reserve(1024);
     const VIEW_WINDOW& view = view_window();
-    append_key_bytes(key, view.world);
+    if (with_offset) {
+        append_key_bytes(key, view.world);
+        append_key_bytes(key, planview_window());
+    } else {
+        // The view's scale alone, bit for bit: its window's width and
+        // height (and the plan window's), not where it lies.
+        const WORLD_WINDOW& plan = planview_window();
+        for (double v : {view.world.xmax - view.world.xmin, view.world.ymax - view.world.ymin, plan.xmax - plan.xmin,
+                         plan.ymax - plan.ymin})
+            append_key_bytes(key, v);
+    }
     append_key_bytes(key, view.area);
-    append_key_bytes(key, planview_window());
     for (double v : {world_units_per_foot(), world_corner_x(), world_corner_y()})
         append_key_bytes(key, v);
     for (int v : {section_labels, plane_labels, mode, purpose, family_default, outdev_kind(), get_quote_render_mode(),
@@ -2529,7 +2544,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // which ends with them.)
     std::optional<SlopeArrowsAhead> arrows_ahead;
     SectionRecords records = keeping ? SectionRecords(dc, true, drawing_context(section_labels, plane_labels, mode,
-                                                                                purpose, family_default))
+                                                                                purpose, family_default, false))
                                      : SectionRecords(dc, false, std::string());
     // Drawn from the display list at the end when records are given: the
     // clearing is done then, and the lines drawn till then need write no
@@ -2794,7 +2809,7 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     // (see KeptQuoteView).
     const auto draw_quote_view = [&] {
         KeptQuoteView& kept = kept_quote_view();
-        std::string context = drawing_context(section_labels, plane_labels, mode, purpose, family_default);
+        std::string context = drawing_context(section_labels, plane_labels, mode, purpose, family_default, true);
         context += '\0';
         const std::string dc_key = gdi_dc_drawing_key(dc, false);
         context += dc_key;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "planview/draw/dlist.h"
@@ -991,7 +992,7 @@ namespace {
 
 // A roof moved is built again alone: the other roofs' nodes stay where
 // they are, with the places of their plane labels. The grid drawn in a
-// moved view after it (every section drawn again) works out none of those
+// zoomed view after it (every section drawn again) works out none of those
 // places again, and draws as from nothing.
 TEST_F(PlanKeptTest, ARebuildOfOneRoofKeepsThePlacesOfTheOtherRoofsPlaneLabels)
 {
@@ -1002,7 +1003,7 @@ TEST_F(PlanKeptTest, ARebuildOfOneRoofKeepsThePlacesOfTheOtherRoofsPlaneLabels)
     // (The moved roof's places worked out again as its section is drawn.)
     full_redraw();
     const std::size_t before = plane_label_places_worked_out();
-    whole_view(1.0, 0.1);
+    whole_view(1.25, 0.1);
     const Picture kept = full_redraw();
     EXPECT_EQ(kept_plan_sections_given(), 0u);
     EXPECT_EQ(plane_label_places_worked_out(), before);
@@ -1011,10 +1012,35 @@ TEST_F(PlanKeptTest, ARebuildOfOneRoofKeepsThePlacesOfTheOtherRoofsPlaneLabels)
     EXPECT_TRUE(kept.pixels == fresh.pixels);
 }
 
-// A view moved or zoomed draws every section again, but reads no node and no
-// inputs the drawing before found unchanged; a view still kept gives every
-// section. An edit in between reads only the nodes built again.
-TEST_F(PlanKeptTest, AMovedViewDrawsEverySectionAgainWithoutReadingTheUnchangedNodes)
+// An edit after a scroll (the view's scale the same, bit for bit) gives
+// the sections kept in the view before, all but those the edit changed
+// and a few drawn after them, and draws as from nothing.
+TEST_F(PlanKeptTest, AnEditAfterAScrollGivesTheSectionsKeptInTheViewBefore)
+{
+    const int moved = section_alone_in_its_roof();
+    ASSERT_GT(moved, 0);
+    auto scale = [] {
+        const WORLD_WINDOW& w = view_window().world;
+        return std::pair{w.xmax - w.xmin, w.ymax - w.ymin};
+    };
+    whole_view(2.5, 0.1);
+    full_redraw();
+    const auto before = scale();
+    whole_view(2.5, -0.2);
+    ASSERT_TRUE(scale() == before);
+    move_section_by(moved, 125.0);
+    const Picture kept = full_redraw();
+    EXPECT_GT(kept_plan_sections_given(), live_sections().size() * 3 / 4);
+    expect_as_from_nothing(kept, false);
+}
+
+// A view of another scale draws every section again, but reads no node and
+// no inputs the drawing before found unchanged; a view of a scale drawn
+// before gives every section, wherever it lies (its window's width and
+// height the same, bit for bit: a move that leaves them a bit apart draws
+// every section again). An edit in between reads only the nodes built
+// again.
+TEST_F(PlanKeptTest, AViewOfAnotherScaleDrawsEverySectionAgainWithoutReadingTheUnchangedNodes)
 {
     const std::size_t all = live_sections().size();
     struct View {
@@ -1023,10 +1049,10 @@ TEST_F(PlanKeptTest, AMovedViewDrawsEverySectionAgainWithoutReadingTheUnchangedN
         std::size_t given;
     };
     const View views[] = {
-        {"moved by about a pixel", 1.0, 0.0007, 0},
+        {"moved by about a pixel (its width a bit apart)", 1.0, 0.0007, 0},
         {"back where it was", 1.0, 0.0, all},
         {"zoomed in", 2.5, 0.1, 0},
-        {"moved", 2.5, -0.2, 0},
+        {"moved", 2.5, -0.2, all},
         {"zoomed out", 0.5, 0.0, 0},
         {"moved back", 2.5, -0.2, all},
     };
