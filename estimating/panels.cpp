@@ -2300,6 +2300,26 @@ void bring_laid_ahead_near(std::size_t at)
     bring_near(places.data(), places.size() * sizeof places.front());
 }
 
+// Whether the job's layout was laid whole and its node is still as the
+// laying left it (nothing took it to change since).
+bool left_as_laid_ahead(const LaidAhead& job)
+{
+    return job.node && job.whole && job.node->build_stamp == job.stamp && coverage_changes() == job.changes &&
+           !exportpanels_active();
+}
+
+// Keeps the job's layout as the node's for op, with the places of its
+// plane labels (placed on the node as the laying left it).
+void keep_laid_ahead(LaidAhead& job, int op)
+{
+    keep_laid(*job.node, op, job.inf, job.colour, std::move(job.laid), true);
+    if (job.labels_placed) {
+        job.label_places.stamp = job.stamp;
+        job.label_places.changes = job.changes;
+        keep_plane_label_places(*job.node, std::move(job.label_places));
+    }
+}
+
 // Draws and keeps what was laid ahead for the node, as calculate_panels
 // laying it now would (its messages shown after the drawing): false when
 // nothing was, or the node was taken to change since.
@@ -2314,8 +2334,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     const std::size_t found_at = found->second;
     LaidAhead ahead = std::move(g_laid_ahead_jobs[found_at]);
     g_laid_ahead.erase(found);
-    if (!ahead.whole || node.build_stamp != ahead.stamp || coverage_changes() != ahead.changes ||
-        exportpanels_active())
+    if (!left_as_laid_ahead(ahead))
         return false;
     replay_layout(dc, ahead.laid.drawing, nullptr, &g_ahead_plans[found_at]);
     // The drawing comes to the next job after what else it draws of this
@@ -2323,13 +2342,7 @@ bool take_laid_ahead(HDC dc, const V3D_SECTLIST& node, int op)
     bring_laid_ahead_near(found_at + 1);
     for (const auto& show : ahead.messages)
         show();
-    keep_laid(*ahead.node, op, ahead.inf, ahead.colour, std::move(ahead.laid), true);
-    // The labels were placed on the node as the laying left it.
-    if (ahead.labels_placed) {
-        ahead.label_places.stamp = ahead.stamp;
-        ahead.label_places.changes = ahead.changes;
-        keep_plane_label_places(*ahead.node, std::move(ahead.label_places));
-    }
+    keep_laid_ahead(ahead, op);
     ++g_laid_ahead_taken;
     return true;
 }
@@ -2585,19 +2598,10 @@ namespace {
 // shown by a drawing that lays it).
 void keep_layouts_not_taken()
 {
-    if (g_laid_ahead.empty() || exportpanels_active())
-        return;
     for (const auto& [slot, at] : g_laid_ahead) {
         LaidAhead& job = g_laid_ahead_jobs[at];
-        if (!job.node || !job.whole || !job.messages.empty() || job.node->build_stamp != job.stamp ||
-            coverage_changes() != job.changes)
-            continue;
-        keep_laid(*job.node, slot.op, job.inf, job.colour, std::move(job.laid), true);
-        if (job.labels_placed) {
-            job.label_places.stamp = job.stamp;
-            job.label_places.changes = job.changes;
-            keep_plane_label_places(*job.node, std::move(job.label_places));
-        }
+        if (job.messages.empty() && left_as_laid_ahead(job))
+            keep_laid_ahead(job, slot.op);
     }
 }
 
