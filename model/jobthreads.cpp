@@ -18,7 +18,8 @@ namespace {
 // (a helper waking after that finds the round closed and waits again).
 // Asked to, the helpers make room in their own heaps present while no round
 // comes (see make_room): a round asked meanwhile finds each within a piece
-// of that work, which waits until the helpers have been left alone a while.
+// of that work, and what it left is made once the helpers have been left
+// alone a while.
 class KeptHelpers {
 public:
     static KeptHelpers* get()
@@ -173,22 +174,25 @@ private:
         ready_.notify_all();
         const auto asked_again = [&] { return stopping_.load(std::memory_order_relaxed) || round_ != seen; };
         for (;;) {
-            // Room asked for is made once no round has come for a while
-            // (a drawing's rounds come a few milliseconds apart): the
-            // helper is then found at once by a round of every later burst.
             if (!own_heap && room_made != room_asked_) {
                 room_made = room_asked_;
                 ready_.notify_all();
             }
-            // One helper at a time: the program's thread, busy meanwhile (a
-            // project opened, its first drawing, the first edits), keeps its
-            // processors (with two at a time the first edits after opening
-            // came out slower).
-            const auto may_make_room = [&] { return room_made != room_asked_ && making_room_ < kMakingRoomAtOnce; };
-            if (may_make_room() && !wake.wait_for(lock, room_left_ ? kLeftAloneAfterRound : kLeftAlone, asked_again)) {
+            // Room asked for is made at once, by every helper side by side:
+            // a project being opened asks for it before its planes are
+            // built, and the blocks of the build, of the first drawings and
+            // of the first estimate and quote page then lie in memory made
+            // present. (Made only once the helpers were left alone a while,
+            // one at a time, most of it came after the first estimate or
+            // quote page of a user quick to ask for them, which took their
+            // blocks fresh.) Room left for a round is made once no round
+            // has come for a while (a drawing's rounds come a few
+            // milliseconds apart): the helper is then found at once by a
+            // round of every later burst.
+            const auto may_make_room = [&] { return room_made != room_asked_; };
+            if (may_make_room() && (!room_left_ || !wake.wait_for(lock, kLeftAloneAfterRound, asked_again))) {
                 if (!may_make_room())
                     continue;
-                ++making_room_;
                 const std::uint64_t asked = room_asked_;
                 const std::size_t bytes = std::min(room_ / threads_.size(), kMostRoom);
                 lock.unlock();
@@ -196,9 +200,6 @@ private:
                     return stopping_.load(std::memory_order_relaxed) || round_.load(std::memory_order_acquire) != seen;
                 });
                 lock.lock();
-                --making_room_;
-                for (const auto& other : wakes_)
-                    other->notify_one();
                 if (made) {
                     room_made = asked;
                     ready_.notify_all();
@@ -233,14 +234,10 @@ private:
     // heap (of 64 MB; blocks of 32 MB or more are mapped apart), which
     // keeps room for what its jobs leave.
     static constexpr std::size_t kMostRoom = std::size_t{24} << 20;
-    // How many helpers make room at once (one after another, the room is
-    // still made a few tenths of a second after opening).
-    static constexpr std::size_t kMakingRoomAtOnce = 1;
-    // How long the helpers are left alone before they make room.
-    static constexpr std::chrono::milliseconds kLeftAlone{10};
-    // The same once room was left for a round: the call that asked it (an
-    // estimate, a quote page) may leave the helpers idle for some
-    // milliseconds between its rounds, and keeps its processors.
+    // How long the helpers are left alone before they make room they left
+    // for a round: the call that asked it (a build, a drawing, an estimate,
+    // a quote page) may leave the helpers idle for some milliseconds
+    // between its rounds, and keeps its processors.
     static constexpr std::chrono::milliseconds kLeftAloneAfterRound{100};
     static inline bool gone = false;
     static inline bool forked = false;
@@ -257,7 +254,6 @@ private:
     std::size_t room_ = 0;                  // room asked for, shared among the helpers
     std::uint64_t room_asked_ = 0;          // times room was asked for
     std::deque<std::uint64_t> rooms_made_;  // a helper's each: the last asking it made room for
-    std::size_t making_room_ = 0;           // helpers making room
     bool room_left_ = false;                // room left for a round since asked
     bool open_ = false;
     std::atomic<bool> stopping_{false};

@@ -93,8 +93,8 @@ void a_round_has_every_helper()
     start_kept_threads_ahead(kThreads);
     std::map<std::thread::id, long> ignored;
     ASSERT_TRUE(one_job_a_thread([] { return 0L; }, ignored));
-    // 24 MB each (the helpers begin once left alone 10 ms; a huge page of
-    // it is what a round asked meanwhile waits for: see ThreadHeapRoom).
+    // 24 MB each (the helpers begin at once; a huge page of it is what a
+    // round asked meanwhile waits for: see ThreadHeapRoom).
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     make_kept_thread_heaps_present((kThreads - 1) * 24 * kMB);
