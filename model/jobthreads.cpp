@@ -188,9 +188,12 @@ private:
             // blocks fresh.) Room left for a round is made once no round
             // has come for a while (a drawing's rounds come a few
             // milliseconds apart): the helper is then found at once by a
-            // round of every later burst.
+            // round of every later burst. A round asked meanwhile (one a
+            // helper just started was started for, among them) is taken
+            // first.
             const auto may_make_room = [&] { return room_made != room_asked_; };
-            if (may_make_room() && (!room_left_ || !wake.wait_for(lock, kLeftAloneAfterRound, asked_again))) {
+            if (may_make_room() && !asked_again() &&
+                (!room_left_ || !wake.wait_for(lock, kLeftAloneAfterRound, asked_again))) {
                 if (!may_make_room())
                     continue;
                 const std::uint64_t asked = room_asked_;

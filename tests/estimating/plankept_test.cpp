@@ -1578,11 +1578,10 @@ TEST_F(PlanKeptTest, LayoutsFoundKeptAfterAnotherDrawingAreNotCheckedAgain)
 
 // A drawing that gives most sections their kept records while their
 // layouts are not kept (every roof was built again as it was, after a
-// material file was written) lays every
-// node first and takes the layouts of the
-// sections it draws; the others are kept all the same, so that the drawings
-// after it lay nothing again (every one of them laid every node before).
-// Each draws as from nothing.
+// material file was written) lays every node first and takes the layouts
+// of the sections it draws; the others are kept all the same, so that the
+// drawings after it lay nothing again (every one of them laid every node
+// before). Each draws as from nothing.
 TEST_F(PlanKeptTest, LayoutsLaidAheadThatNoDrawingTookAreKept)
 {
     set_panel_layout_threads(4);
