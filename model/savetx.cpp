@@ -13,17 +13,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 
 #include "model/dirs.h"
+#include "model/jobthreads.h"
 #include "model/message.h"
 #include "model/recfile.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sysfile.h"
-#include "platform/wake.h"
 
 // One change a journal records: a file's new content, or its removal.
 struct SaveJournalChange {
@@ -742,40 +740,26 @@ bool complete_link_job(LinkJob& job)
     return job.mark_placed || place_mark(job.mark_temp, job.mark);
 }
 
-// The one job in flight and the thread that runs it. The job belongs to the
-// worker from start until the worker hands it back (work_ null again);
-// everything else here is the main thread's. A process forked from one
-// with a worker has none: its jobs run where they are started, as do those
-// started while a file call hook is set.
+// The one job in flight, run by a helper of the program's (KeptJobs). The
+// job belongs to the helper from start until finish() has waited for it;
+// everything else here is the program's thread's. A job started while a
+// file call hook is set, or where the program runs on one thread, is run
+// where it is started. The job is finished before anything reads or
+// changes its snapshot's files, before its project closes (the undo
+// directory is cleared or its snapshots forgotten: each waits for it
+// first) and at the program's end at the latest (the destructor).
 class SnapshotLinker {
 public:
-    ~SnapshotLinker()
-    {
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        // A process forked from the one that started the worker holds no
-        // thread to wait for: the record of it is left as it is.
-        if (worker_ && worker_pid_ != ::getpid())
-            static_cast<void>(worker_.release());
-        else if (worker_)
-            worker_->join();
-    }
+    ~SnapshotLinker() { static_cast<void>(finish()); }
 
     void start(std::unique_ptr<LinkJob> job)
     {
         job_ = std::move(job);
-        if (crt::file_call_hook_set() || !start_worker()) {
+        if (crt::file_call_hook_set() || job_threads::most_threads() < 2) {
             run_link_job(*job_);
             return;
         }
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            work_ = job_.get();
-        }
-        wake_.notify_all();
+        linking_.emplace(1, 2, [job = job_.get()](std::size_t) { run_link_job(*job); });
     }
 
     const std::string& pending_dir() const
@@ -795,53 +779,22 @@ public:
     {
         if (!job_)
             return -1;
-        // (In a forked process the job is taken up from where it stood at
-        // the fork.)
-        if (worker_ && worker_pid_ == ::getpid()) {
-            std::unique_lock<std::mutex> held(lock_);
-            done_.wait(held, [&] { return work_ == nullptr; });
+        // (A job whose helper failed is completed here from where it
+        // stopped, as one the helper left is.)
+        if (linking_) {
+            try {
+                linking_->end();
+            } catch (...) {
+            }
+            linking_.reset();
         }
         const std::unique_ptr<LinkJob> job = std::move(job_);
         return complete_link_job(*job) ? -1 : job->slot;
     }
 
 private:
-    bool start_worker()
-    {
-        if (worker_)
-            return worker_pid_ == ::getpid();  // else the worker of the process this one was forked from
-        try {
-            worker_ = std::make_unique<std::thread>([this] { work(); });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        worker_pid_ = ::getpid();
-        return true;
-    }
-
-    void work()
-    {
-        std::unique_lock<std::mutex> held(lock_);
-        for (;;) {
-            wake_.wait(held, [&] { return stop_ || work_ != nullptr; });
-            if (!work_)
-                return;
-            LinkJob* job = work_;
-            held.unlock();
-            run_link_job(*job);
-            held.lock();
-            work_ = nullptr;
-            done_.notify_all();
-        }
-    }
-
     std::unique_ptr<LinkJob> job_;
-    std::mutex lock_;
-    thread_sync::Wake wake_, done_;
-    LinkJob* work_ = nullptr;
-    bool stop_ = false;
-    std::unique_ptr<std::thread> worker_;
-    pid_t worker_pid_ = 0;
+    std::optional<KeptJobs> linking_;  // while the job is left to a helper
 };
 
 SnapshotLinker& snapshot_linker()
