@@ -640,7 +640,7 @@ struct LinkJob {
     // before that holds the same, or written anew.
     std::vector<Link> links;
     std::string mark_temp, mark;  // paths
-    // How far the worker got: the links made, and whether the mark is in
+    // How far the helper got: the links made, and whether the mark is in
     // place after them.
     std::size_t done = 0;
     bool mark_placed = false;
@@ -657,7 +657,7 @@ void remove_made_name(const std::string& path)
 
 // A second name to for the file from, in place of a file named to, made
 // with the plain system calls (no case lookup, no shared state: it runs on
-// the worker). False when it could not be made so.
+// the helper). False when it could not be made so.
 bool link_made_name(const std::string& from, const std::string& to)
 {
     if (sysfile::link(from, to) == 0)
@@ -695,7 +695,7 @@ bool write_made_name(const std::string& path, const std::string& bytes)
     return false;
 }
 
-// The worker's part of a job: the files, then the mark, up to the first
+// The helper's part of a job: the files, then the mark, up to the first
 // that fails (the rest is done by finish_snapshot_links' caller).
 void run_link_job(LinkJob& job)
 {
@@ -726,7 +726,7 @@ bool link_or_copy(const std::string& dir, const std::string& from, const std::st
     return crt::link(path_join(dir, from).c_str(), path.c_str()) == 0 || write_file_bytes(path, bytes, Flush::None);
 }
 
-// What the worker left of a job, done here as a commit does it (a file
+// What the helper left of a job, done here as a commit does it (a file
 // that cannot be linked is written); true when the mark is in place.
 bool complete_link_job(LinkJob& job)
 {
@@ -1421,7 +1421,7 @@ bool SaveTransaction::commit_snapshot()
     // than all the rest). A name the slot may hold is removed before the
     // file is written; a link finds out itself.
     const bool others_may_be_there = !only_held;
-    // What is left to the worker.
+    // What is left to the helper.
     auto behind = std::make_unique<LinkJob>();
     const bool link_behind = link_behind_ && !mark_.empty() && carry_to_ >= 0;
     if (link_behind)
@@ -1595,13 +1595,13 @@ bool SaveTransaction::commit_snapshot()
     std::string mark_temp = mark_temp_path(mark);
     // The mark appears whole in one step: its written temporary takes the
     // mark's exact name (place_mark). The temporary is the slot's mark
-    // before, written over. With links left behind, the worker puts it in
+    // before, written over. With links left behind, the helper puts it in
     // place after them.
     if (!overwrite_file(mark_temp, text, crt::O_EXACTNAME_)) {
         remove_quietly(mark_temp);
         return false;
     }
-    // A few files are done here: handing them to the worker would cost more
+    // A few files are done here: handing them to a helper would cost more
     // than making them.
     constexpr std::size_t FEW_BEHIND = 32;
     if (behind->links.empty()) {
@@ -1902,7 +1902,7 @@ std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view n
 
 void forget_snapshot_files(const std::string& tmp_dir, int slot)
 {
-    // Nothing is left to the worker in a slot forgotten; a failure of its
+    // Nothing is left to the helper in a slot forgotten; a failure of its
     // links no longer matters once its files go.
     settle_links();
     FailedLinks& failed = failed_links();

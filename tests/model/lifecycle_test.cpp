@@ -574,7 +574,7 @@ TEST_F(LifecycleTest, NoThreadWritesInAProjectOnceItIsClosed)
         open("JOB");
         // Every section's file of the second checkpoint is a link to the
         // first's, made behind it.
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 300; ++i)
             add_section(("S" + std::to_string(i)).c_str(), SK_REGULAR, {1000, 1000, 2000, 1000, 2000, 2000});
         project_changed();
         ASSERT_EQ(project_checkpoint(2000), 1);
