@@ -236,16 +236,15 @@ bool open_round(Round& r, std::size_t count, std::size_t helpers, const std::fun
 }
 
 // Takes the jobs left of an open round and waits for the helpers in it;
-// rethrows the first exception of a job.
-void end_round(Round& r)
+// the first exception of a job (null: none).
+std::exception_ptr end_round(Round& r)
 {
     take_jobs(r);
     // (A round is open only where the pool was: where it is no more, its
     // helpers were stopped and every one of them is out.)
     if (Pool* pool = Pool::get())
         pool->close(r);
-    if (r.failure)
-        std::rethrow_exception(r.failure);
+    return r.failure;
 }
 
 }  // namespace
@@ -305,7 +304,8 @@ void job_threads::run(std::size_t count, std::size_t helpers, const std::functio
             fail(r, std::current_exception());
         }
     }
-    end_round(r);
+    if (const std::exception_ptr failure = end_round(r))
+        std::rethrow_exception(failure);
 }
 
 KeptJobs::KeptJobs(std::size_t count, std::size_t threads, std::function<void(std::size_t)> work)
@@ -319,19 +319,18 @@ KeptJobs::KeptJobs(std::size_t count, std::size_t threads, std::function<void(st
     }
 }
 
-KeptJobs::~KeptJobs()
-{
-    try {
-        end();
-    } catch (...) {
-        // Learned of by end() alone.
-    }
-}
+KeptJobs::~KeptJobs() { static_cast<void>(finish()); }
 
 void KeptJobs::end()
 {
+    if (const std::exception_ptr failure = finish())
+        std::rethrow_exception(failure);
+}
+
+std::exception_ptr KeptJobs::finish() noexcept
+{
     if (ended_)
-        return;
+        return nullptr;
     ended_ = true;
-    end_round(*round_);
+    return end_round(*round_);
 }

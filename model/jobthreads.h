@@ -24,6 +24,7 @@
 //   of the work to the threads there are: the caller's at least.
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -99,10 +100,11 @@ inline void run_jobs_on_kept_threads(std::size_t count, std::size_t threads,
 // The same jobs begun on the helpers and left to them while the caller goes
 // on with other work, touching nothing the jobs touch; end() takes the jobs
 // left on the caller's thread, waits for the helpers in them and rethrows
-// the first exception of a job. The destructor ends them too, dropping
-// such an exception (end() is where it is learned of). Up to threads - 1
-// helpers take them; with one thread (or none to be had), end() runs every
-// job on the caller's.
+// the first exception of a job; finish() does the same and gives that
+// exception back (null: none). The destructor finishes them too, dropping
+// such an exception (end() and finish() are where it is learned of). Up to
+// threads - 1 helpers take them; with one thread (or none to be had), end()
+// runs every job on the caller's.
 class KeptJobs {
 public:
     KeptJobs(std::size_t count, std::size_t threads, std::function<void(std::size_t)> work);
@@ -110,6 +112,7 @@ public:
     KeptJobs(const KeptJobs&) = delete;
     KeptJobs& operator=(const KeptJobs&) = delete;
     void end();
+    std::exception_ptr finish() noexcept;
 
 private:
     std::function<void(std::size_t)> work_;

@@ -782,10 +782,7 @@ public:
         // (A job whose helper failed is completed here from where it
         // stopped, as one the helper left is.)
         if (linking_) {
-            try {
-                linking_->end();
-            } catch (...) {
-            }
+            static_cast<void>(linking_->finish());
             linking_.reset();
         }
         const std::unique_ptr<LinkJob> job = std::move(job_);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -208,6 +209,11 @@ TEST_F(JobThreads, AJobsExceptionReachesTheCaller)
         {"kept", [](std::size_t count, const std::function<void(std::size_t)>& work) {
              KeptJobs jobs(count, 4, work);
              jobs.end();
+         }},
+        {"kept, finished", [](std::size_t count, const std::function<void(std::size_t)>& work) {
+             KeptJobs jobs(count, 4, work);
+             if (const std::exception_ptr failure = jobs.finish())
+                 std::rethrow_exception(failure);
          }},
         {"one thread", [](std::size_t count, const std::function<void(std::size_t)>& work) {
              run_jobs_on_threads(count, 1, work);
