@@ -223,8 +223,8 @@ int make_project_child(const std::filesystem::path& folder)
         free_sectlist();
         free_inflist();
         clear_sect_stack();
-        std::filesystem::remove_all(files.dir / "JOB.TMP");
-        std::filesystem::remove_all(folder);
+        remove_bench_folder(files.dir / "JOB.TMP");
+        remove_bench_folder(folder);
         std::filesystem::rename(files.dir, folder);
     }
     return 0;
@@ -233,7 +233,7 @@ int make_project_child(const std::filesystem::path& folder)
 int open_project_child(const std::filesystem::path& folder)
 {
     using namespace zoom_ratio;
-    std::filesystem::remove_all(folder / "JOB.TMP");
+    remove_bench_folder(folder / "JOB.TMP");
     GridPlanView view{kScreenWidth, kScreenHeight};
     const WORLD_WINDOW window = planview_window();
     planview_redraw(1, 0);
@@ -309,7 +309,7 @@ struct SavedGrid {
     ~SavedGrid()
     {
         if (!dir.empty())
-            std::filesystem::remove_all(dir);
+            remove_bench_folder(dir);
     }
     SavedGrid(const SavedGrid&) = delete;
     SavedGrid& operator=(const SavedGrid&) = delete;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -2027,9 +2028,13 @@ private:
     {
         if (!reading_)
             return;
-        reading_->end();
+        // (Let go whether or not a reading failed; a failure then reaches
+        // the caller.)
+        const std::exception_ptr failure = reading_->finish();
         reading_.reset();
         readings_.clear();
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     SectionNow* now_of(const SECT_REC& rec) const

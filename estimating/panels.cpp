@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -2198,9 +2199,17 @@ bool lay_ahead_if_free(LaidAhead* jobs, ScreenPlan* plans, std::atomic<int>* sta
     if (!states[at].compare_exchange_strong(free, AHEAD_TAKEN, std::memory_order_acquire))
         return false;
     LaidAhead& job = jobs[at];
-    lay_ahead(job);
-    if (job.whole && job.on_screen)
-        make_screen_plan(job.laid.drawing, job.view, plans[at]);
+    try {
+        lay_ahead(job);
+        if (job.whole && job.on_screen)
+            make_screen_plan(job.laid.drawing, job.view, plans[at]);
+    } catch (...) {
+        // Handed back: the drawing, waiting for it, lays it itself (and
+        // meets the failure on its own thread).
+        states[at].store(AHEAD_FREE, std::memory_order_release);
+        states[at].notify_all();
+        throw;
+    }
     states[at].store(AHEAD_LAID, std::memory_order_release);
     states[at].notify_all();
     return true;
@@ -2218,8 +2227,15 @@ void make_inks_if_free(const LaidAhead* jobs, const std::atomic<int>* states, st
     int result = INKS_PASSED;
     const LaidAhead& job = jobs[at];
     if (states[at].load(std::memory_order_acquire) == AHEAD_LAID && job.labels_placed) {
-        made[at] = make_plane_label_inks(*job.node, job.label_places);
-        result = INKS_MADE;
+        try {
+            made[at] = make_plane_label_inks(*job.node, job.label_places);
+            result = INKS_MADE;
+        } catch (...) {
+            // Passed over: the drawing makes its own.
+            inks[at].store(INKS_PASSED, std::memory_order_release);
+            inks[at].notify_all();
+            throw;
+        }
     }
     inks[at].store(result, std::memory_order_release);
     inks[at].notify_all();
@@ -2259,9 +2275,14 @@ void finish_laid_ahead(std::size_t at)
     std::atomic<int>* states = g_ahead_state.get();
     std::atomic<int>& state = states[at];
     lay_ahead_if_free(jobs, plans, states, at);
-    // (The jobs before g_ahead_free were taken: a job taken stays taken.)
+    // (The jobs before g_ahead_free were taken: a job taken stays taken,
+    // unless its helper failed to lay it and handed it back.)
     for (int now = state.load(std::memory_order_acquire); now != AHEAD_LAID;
          now = state.load(std::memory_order_acquire)) {
+        if (now == AHEAD_FREE) {
+            lay_ahead_if_free(jobs, plans, states, at);
+            continue;
+        }
         g_ahead_free = std::max(g_ahead_free, at + 1);
         while (g_ahead_free < g_laid_ahead_jobs.size() &&
                states[g_ahead_free].load(std::memory_order_relaxed) != AHEAD_FREE)
@@ -2454,11 +2475,14 @@ void end_laying_panels_ahead()
             int free = INKS_FREE;
             g_inks_state[i].compare_exchange_strong(free, INKS_PASSED, std::memory_order_relaxed);
         }
-    g_laying_ahead->end();
+    // (A helper's failure reaches the caller once the round is let go.)
+    const std::exception_ptr failure = g_laying_ahead->finish();
     g_laying_ahead.reset();
     g_ahead_state.reset();
     g_inks_state.reset();
     g_ahead_inks.clear();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool panels_laying_ahead(const V3D_SECTLIST& node)

@@ -389,6 +389,9 @@ void load_colors()
 
 void free_project()
 {
+    // No helper works on the project once it is closed: those in jobs left
+    // to them end them first.
+    job_threads::stop_helpers();
     project_flags().project_open = 0;
     clear_sect_stack();
     namelist_free_all();
@@ -502,10 +505,6 @@ void make_room_for_opened_project(std::size_t sections)
     // drawing then writes its large rooms into memory already there.
     constexpr std::size_t HEAP_PER_SECTION = std::size_t{56} << 10;
     global_memory::make_heap_top_present_behind(sections * HEAP_PER_SECTION);
-    // So is what the build, the first drawings and the first estimate and
-    // quote page take in the kept helpers' own heaps, by every helper at
-    // once.
-    make_kept_thread_heaps_present(kept_thread_heap_room(sections));
 }
 
 int openproj(HWND window)

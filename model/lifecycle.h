@@ -13,9 +13,7 @@
 int openproj(HWND main_window);
 // What opening a project of `sections` sections asks once its stores are
 // read, before its planes are built and its plan drawn: the memory these
-// and the first estimate and quote page take is made present off the
-// program's thread (the program's heap meanwhile, the kept helpers' own
-// heaps at once, by every helper side by side).
+// take is made present off the program's thread.
 void make_room_for_opened_project(std::size_t sections);
 
 // 1 when the directory holds a saved project (its main shape file); 0 for

@@ -1,6 +1,6 @@
 #include "platform/hugepages.h"
 #include "platform/heapreserve.h"
-#include "platform/wake.h"
+#include <condition_variable>
 
 #include <algorithm>
 #include <atomic>
@@ -588,7 +588,7 @@ private:
     static inline bool gone = false;
     static inline bool forked = false;
     std::mutex mutex_;
-    thread_sync::Wake wake_, done_;
+    std::condition_variable wake_, done_;
     std::list<Range> ranges_;
     static inline std::atomic<bool> asked_ = false;
     std::vector<std::thread> workers_;

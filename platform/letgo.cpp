@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/heapreserve.h"
-#include "platform/wake.h"
+#include <condition_variable>
 
 namespace global_memory {
 namespace {
@@ -93,7 +93,7 @@ private:
 
     static inline bool forked = false;
     std::mutex mutex_;
-    thread_sync::Wake wake_, done_;
+    std::condition_variable wake_, done_;
     std::deque<std::shared_ptr<void>> queue_;
     bool busy_ = false;
     std::thread worker_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
 
 #include "planview/modes/appmsg.h"
 #include "planview/draw/dlist.h"
@@ -18,7 +17,6 @@
 #include "model/storehooks.h"
 #include "model/winutil.h"
 #include "model/gdiobjects.h"
-#include "model/jobthreads.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/user.h"
 
@@ -125,9 +123,5 @@ void install_planview_redraw()
     // program) and their faces opened, not at the first drawing of a
     // project opened.
     load_fonts_ahead();
-    // A full drawing of a large plan reads its sections on several threads:
-    // they are started now, off the program's thread, not at the first
-    // drawing of a project opened.
-    start_kept_threads_ahead(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     set_redraw_view([](int full, int notify) { planview_redraw(full, notify); });
 }
