@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/heapreserve.h"
-
 namespace job_threads {
 
 // The jobs on the caller's thread and `helpers` of the helpers kept from
@@ -39,18 +37,10 @@ void run(std::size_t count, std::size_t helpers, Work&& work, Beside&& beside)
         for (std::size_t at = next++; at < count; at = next++)
             work(at);
     };
-    // What the jobs leave in the program's heap lies in huge pages too.
-    global_memory::keep_heap_growth_in_huge_pages();
     std::vector<std::thread> pool;
     pool.reserve(helpers);
-    // What a helper's jobs leave for the program lies in the helper's own
-    // heap: given huge pages, as the program's heap is, it is not faulted
-    // in a page at a time.
     for (std::size_t i = 0; i < helpers; ++i)
-        pool.emplace_back([&run] {
-            global_memory::keep_thread_heap_in_huge_pages();
-            run();
-        });
+        pool.emplace_back(run);
     beside();
     run();
     for (std::thread& t : pool)
@@ -107,25 +97,6 @@ private:
     std::size_t count_ = 0;
     bool begun_ = false, ended_ = false;
 };
-// Has the helpers of run_jobs_on_kept_threads make about `bytes` of room
-// in their own heaps present (shared among them), each once it has no round
-// to work in: a large project's first calls (the estimate, the quote page)
-// then find the fresh blocks their jobs take present rather than fault
-// them in. A round asked meanwhile finds a helper within a huge page of
-// that work; the caller never waits for it. Nothing is made where the
-// helpers' heaps would not keep it (their own heaps not in huge pages, the
-// program's heap not set up: see global_memory::keep_heap_in_huge_pages),
-// nor in a child forked from the program, nor where no helper is started
-// (one thread); helpers started later make it.
-void make_kept_thread_heaps_present(std::size_t bytes);
-// Waits until every helper has made the room asked for (for tests).
-void finish_making_kept_thread_heaps_present();
-// The room a project of `sections` sections has the helpers make present as
-// it is opened: what the jobs of its first estimate and quote page take
-// fresh from the helpers' heaps grows with the sections (at 999 sections,
-// ~70 MB among 7 helpers, taken unevenly); a small project's share is
-// too small to be made.
-std::size_t kept_thread_heap_room(std::size_t sections);
 // Starts the helpers of run_jobs_on_kept_threads for up to `threads`
 // threads ahead, from a thread of its own: the first call that asks for
 // them then finds them started (or waits for them to be), and the caller

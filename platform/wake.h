@@ -4,9 +4,8 @@
 //
 // The C library's condition variable may hold a thread that notifies until
 // the waiters woken by an earlier notice have left their wait: where every
-// processor is busy (a drawing's helpers at work, the memory threads behind
-// them), those waiters are not run for milliseconds, and the program's
-// thread asking for memory to be made ready, or opening a round of jobs,
+// processor is busy (a drawing's helpers at work), those waiters are not
+// run for milliseconds, and the program's thread opening a round of jobs
 // stood that long in its notice. Here a notice is a count moved on and a
 // wake of the threads asleep on it (a futex): it returns at once.
 //

@@ -35,7 +35,6 @@
 #include "planview/draw/viewmap.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
-#include "platform/hugepages.h"
 
 namespace dlist {
 
@@ -141,10 +140,7 @@ struct EXTENT {
 };
 
 // Room for `n` more entries in a vector the list appends to. A vector
-// found full is moved to one of at least twice its room, whose memory is
-// made present at once: a list of many records (every one recorded anew
-// after opening a project) then does not take a page fault for each page of
-// its vectors as it is written.
+// found full is moved to one of at least twice its room.
 // Vectors of the list moved to more room (dlist_rooms_grown).
 inline std::size_t g_rooms_grown = 0;
 
@@ -154,7 +150,6 @@ void grow_room(std::vector<T>& v, std::size_t n)
     ++g_rooms_grown;
     std::vector<T> bigger;
     bigger.reserve(std::max({v.size() + n, 2 * v.capacity(), std::size_t{4096} / sizeof(T) + 1}));
-    global_memory::make_present(bigger.data(), bigger.capacity() * sizeof(T));
     bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     v.swap(bigger);
 }
@@ -167,10 +162,9 @@ void room_for(std::vector<T>& v, std::size_t n = 1)
 }
 
 // A vector of the replays' work resized to `n` entries; where it outgrows
-// its room, the room it moves to is made present at once (see grow_room):
-// the first replays after opening a project make it in new memory.
+// its room, it moves as grow_room moves it.
 template <typename T>
-void resize_present(std::vector<T>& v, std::size_t n)
+void resize_room(std::vector<T>& v, std::size_t n)
 {
     if (v.capacity() < n)
         grow_room(v, n - v.size());

@@ -50,7 +50,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
-#include "platform/hugepages.h"
 
 using namespace dlist;
 
@@ -58,12 +57,12 @@ namespace dlist {
 
 // A block of memory for copies.
 struct BYTES {
-    global_memory::HugeBlock data{nullptr, global_memory::HugeBlockFree{}};
+    std::unique_ptr<std::byte[]> data;
     std::size_t size = 0;
 };
 
-// The blocks of the last large copies let go, kept for the next: memory
-// given back and taken anew would be faulted in again. Two are kept: a
+// The blocks of the last large copies let go, kept for the next. Two are
+// kept: a
 // drawing that copies out every section keeps the room of the drawing
 // before till its end, and the next copy (of the few sections a change
 // draws again, while the large room stays in use) then finds that room,
@@ -96,10 +95,6 @@ struct SPARE_BLOCK {
         return *std::min_element(blocks.begin(), blocks.end(),
                                  [](const BYTES& a, const BYTES& b) { return a.size < b.size; });
     }
-    bool none() const
-    {
-        return std::none_of(blocks.begin(), blocks.end(), [](const BYTES& b) { return b.data != nullptr; });
-    }
 };
 
 SPARE_BLOCK& spare_block()
@@ -116,10 +111,7 @@ constexpr std::size_t LARGE_COPY = std::size_t{1} << 20;
 std::size_t g_copy_blocks_made = 0;
 
 // Memory for records copied out together: one block for them all, taken
-// from the front. A large block is one of its own in huge pages: its first
-// writes fault once per 2 MB, not once per page (a drawing kept first after
-// opening a project copies every section's records into new memory, where
-// a fault for each page costs more than the copying).
+// from the front (a spare one where one fits).
 class COPY_BLOCK {
 public:
     // Room for `bytes`; none (every taking fails) when they are few.
@@ -132,19 +124,8 @@ public:
             std::swap(block_, *spare);
         } else {
             ++g_copy_blocks_made;
-            block_.data = global_memory::huge_block(bytes);
-            block_.size = block_.data ? bytes : 0;
-        }
-        // The next copy comes while this one is still in use: where no
-        // spare is left for it, its block is made now (a little larger)
-        // and made present behind, off the program's thread.
-        if (spares.none() && block_.data) {
-            BYTES& spare = spares.smallest();
-            const std::size_t next = bytes + bytes / 4;
-            spare.data = global_memory::huge_block(next);
-            spare.size = spare.data ? next : 0;
-            if (spare.data)
-                global_memory::make_present_behind(spare.data.get(), next);
+            block_.data = std::make_unique_for_overwrite<std::byte[]>(bytes);
+            block_.size = bytes;
         }
     }
     ~COPY_BLOCK()
@@ -1547,14 +1528,13 @@ void dlist_copy_room_ahead()
     BYTES& spare = spare_block().largest();
     if (room < LARGE_COPY || spare.size >= want)
         return;
-    // A smaller spare is grown, the pages it has present kept (made present
-    // behind when it was made): only what it grows by is new memory. (Its
-    // mremap and mmap would wait while a piece is made present.)
-    const global_memory::PresentBehindHold hold;
-    if (!global_memory::grow_huge_block(spare.data, want))
-        return;
-    spare.size = want;
-    global_memory::make_present_behind(spare.data.get(), want);
+    // A smaller spare is made anew at that size (it holds nothing); where
+    // there is no memory for it, the copies make their own.
+    try {
+        spare.data = std::make_unique_for_overwrite<std::byte[]>(want);
+        spare.size = want;
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 std::size_t dlist_copy_blocks_made() { return g_copy_blocks_made; }

@@ -472,8 +472,8 @@ void prepare_run_pixels(const VIEW_WINDOW& v)
         std::fill(s.step_pixels_before.begin(), s.step_pixels_before.end(), STEP_PIXELS{});
         s.pixel_stamps_high = s.pixel_stamp >> 32;
     }
-    resize_present(s.line_pixels, 2 * s.line_ends.size());
-    resize_present(s.step_pixels, s.steps.size());
+    resize_room(s.line_pixels, 2 * s.line_ends.size());
+    resize_room(s.step_pixels, s.steps.size());
 }
 
 // The runs of solid lines of steps k to last (other steps between them
@@ -873,7 +873,7 @@ HGDIOBJ kept_labels_font()
 HGDIOBJ prepare_labels()
 {
     HGDIOBJ font = kept_labels_font();
-    resize_present(state().label_works, state().figures.size());
+    resize_room(state().label_works, state().figures.size());
     return font;
 }
 
@@ -1334,7 +1334,7 @@ void take_written_work()
             // (Worked out by a replay within the recording.)
             try {
                 if (s.works.size() < s.written_works.size())
-                    resize_present(s.works, s.written_works.size());
+                    resize_room(s.works, s.written_works.size());
                 for (std::size_t t = 0; t < s.written_works.size(); ++t)
                     if (s.works[t].under == 0)
                         s.works[t] = s.written_works[t];
@@ -1487,12 +1487,10 @@ namespace {
             s.written_works.clear();
             s.written_in = s.recordings;
             // Room for as many texts as the list has room for (made ahead
-            // for a drawing of many), made present behind.
+            // for a drawing of many).
             if (s.written_works.capacity() < s.scaled.capacity()) {
                 std::vector<SCALED_TEXT_WORK>().swap(s.written_works);
                 s.written_works.reserve(s.scaled.capacity());
-                global_memory::make_present_behind(s.written_works.data(),
-                                                   s.written_works.capacity() * sizeof(SCALED_TEXT_WORK));
             }
         }
         // Texts are written mostly as each is recorded: the next one's
@@ -1504,7 +1502,7 @@ namespace {
             static constexpr SCALED_TEXT_WORK NEVER_WORKED{};
             s.written_works.push_back(NEVER_WORKED);
         } else if (s.written_works.size() <= t) {
-            resize_present(s.written_works, t + 1);
+            resize_room(s.written_works, t + 1);
         } else {
             s.written_works[t] = SCALED_TEXT_WORK{};
         }
@@ -1600,8 +1598,6 @@ void set_dlist_culling(int on) { g_replay_cull = on != 0; }
 
 std::size_t dlist_replay_line_calls() { return state().line_calls; }
 
-int dlist_kept_inks_most() { return 1 + static_cast<int>(INKS_ASIDE); }
-
 std::size_t dlist_replay_texts_worked() { return state().texts_worked; }
 
 int dlist_culling() { return g_replay_cull ? 1 : 0; }
@@ -1645,7 +1641,7 @@ void dlist_replay(HDC hdc)
     } else {
         const REPLAY_HELD held;
         if (s.works.size() < s.scaled.size())
-            resize_present(s.works, s.scaled.size());
+            resize_room(s.works, s.scaled.size());
         carry_scaledtext_work();
         prepare_run_pixels(view_window());
         const HGDIOBJ label_font_now = prepare_labels();
