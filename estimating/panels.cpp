@@ -42,7 +42,6 @@
 #include "geometry/planegroups.h"
 #include "geometry/polyclean.h"
 #include "geometry/roofstore.h"
-#include "platform/hugepages.h"
 #include "materials/items.h"
 #include "materials/program_settings.h"
 #include "model/jobthreads.h"
@@ -53,7 +52,6 @@
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
 #include "platform/gdi/textink.h"
-#include "platform/letgo.h"
 
 namespace {
 
@@ -2084,9 +2082,6 @@ int g_ahead_op = 0;
 std::size_t g_ahead_free = 0;  // (see finish_laid_ahead)
 // A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
 constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
-// The threads (the program's with its helpers) that keep ahead of a drawing
-// writing the labels.
-constexpr std::size_t kThreadsAheadOfLabels = 5;
 std::size_t g_laid_ahead_taken = 0;
 int g_panel_layout_threads = 0;
 
@@ -2426,20 +2421,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_ahead_op = op;
     g_ahead_free = 0;
     const std::size_t count = g_laid_ahead_jobs.size();
-    std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
-    // A drawing that writes the labels takes each layout as it comes, in
-    // about a quarter of the time a helper takes to lay it: a few helpers
-    // keep ahead of it. More than the processors left by the memory threads
-    // working behind the drawing (making its rooms present) are too many:
-    // the system then holds one helper or another back for a few
-    // milliseconds at a time, and the drawing, come to the layout or the
-    // inks that helper holds, waits as long.
-    if (place_labels) {
-        const std::size_t processors = static_cast<std::size_t>(std::max(roof_build_threads(), 1));
-        const std::size_t behind = global_memory::memory_threads_behind();
-        const std::size_t left = processors > behind ? processors - behind : 0;
-        threads = std::min(threads, std::max(left, kThreadsAheadOfLabels));
-    }
+    const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
     // A job's labels' inks are made by the helper that lays it, right after
     // its layout (the drawing comes to them with the layout: made after
     // every layout, those of the first jobs came too late for it). Those of
@@ -2636,33 +2618,14 @@ void forget_panels_laid_ahead()
     end_laying_panels_ahead();
     keep_layouts_not_taken();
     g_laid_ahead.clear();
-    // The plans of many nodes (their steps, lines and labels made on the
-    // helpers' heaps) and what is left of their jobs are let go behind, as
-    // the strips are (forget_panel_strips): freed here, block by block into
-    // the helpers' heaps, they would hold this thread at the drawing's end.
-    if (g_ahead_plans.size() >= kMinNodesAhead) {
-        struct Laid {
-            std::vector<LaidAhead> jobs;
-            std::vector<ScreenPlan> plans;
-        };
-        global_memory::let_go_behind(
-            std::make_shared<Laid>(Laid{std::move(g_laid_ahead_jobs), std::move(g_ahead_plans)}));
-    }
-    g_laid_ahead_jobs.clear();
-    g_ahead_plans.clear();
+    g_laid_ahead_jobs = std::vector<LaidAhead>();
+    g_ahead_plans = std::vector<ScreenPlan>();
     gdi_forget_text_inks_ahead();
 }
 
 void forget_panel_strips()
 {
-    // The strips of many nodes (most of their pieces made on the helpers'
-    // heaps) are let go behind (global_memory::let_go_behind), on the
-    // thread kept for it, which alone touches them from then on: freeing
-    // them piece by piece would hold this thread as long as a redraw.
-    // Nothing waits for it; a few are let go here.
-    if (g_kept_strips.size() >= kMinNodesAhead)
-        global_memory::let_go_behind(std::make_shared<decltype(g_kept_strips)>(std::move(g_kept_strips)));
-    g_kept_strips.clear();
+    g_kept_strips = decltype(g_kept_strips)();
 }
 std::size_t panel_strips_taken() { return g_strips_taken.load(std::memory_order_relaxed); }
 std::size_t nodes_with_panel_strips() { return g_kept_strips.size(); }

@@ -32,7 +32,6 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "platform/files.h"
-#include "platform/hugepages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -497,16 +496,6 @@ int is_saved_project_dir(const std::string& dir)
     return dir_exists(dir) && classify_project_dir(dir) == DirKind::EXISTING ? 1 : 0;
 }
 
-void make_room_for_opened_project(std::size_t sections)
-{
-    // What building the planes and the plan's first drawing take from the
-    // heap, about (their records, rooms and kept copies grow with the
-    // sections), is made present meanwhile, off the program's thread: the
-    // drawing then writes its large rooms into memory already there.
-    constexpr std::size_t HEAP_PER_SECTION = std::size_t{56} << 10;
-    global_memory::make_heap_top_present_behind(sections * HEAP_PER_SECTION);
-}
-
 int openproj(HWND window)
 {
     close_view3d();
@@ -658,7 +647,6 @@ int openproj(HWND window)
         }
         int changed = validate_coverage();
         project_helplines_read(window, 1, -1);
-        make_room_for_opened_project(sec_list().size());
         // Built once: the plan view draws these planes at its next redraw
         // (its display list predates them).
         f.planes_dirty = 1;

@@ -17,7 +17,6 @@
 #include "model/storehooks.h"
 #include "model/winutil.h"
 #include "model/gdiobjects.h"
-#include "platform/gdi/inklayer.h"
 #include "platform/user.h"
 
 namespace {
@@ -92,15 +91,6 @@ LRESULT planview_redraw(int full, int notify)
             view_hooks().invalidate_view3d();
         run_coverage_rebuild(1);
         g_recorded_at = planes_builds();
-        // The rooms later drawings take their ink in (the first edit's,
-        // mostly, and those of the drawings under other views kept beside
-        // it, the estimate's among them) are made ready meanwhile, off the
-        // program's thread.
-        if (!mem_hdc_open())
-            if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-                gdi_ink_layer_ahead(dc, dlist_kept_inks_most());
-                release_mem_hdc(dc, HDC_PLANVIEW, -1);
-            }
     } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
         clear_planview(dc, 1);
         dlist_replay(dc);
