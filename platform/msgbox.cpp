@@ -66,7 +66,7 @@ HWND owner_of_box(HWND given)
 {
     if (given && IsWindow(given))
         return GetAncestor(given, GA_ROOT);
-    if (HWND active = GetActiveWindow(); active && IsWindow(active))
+    if (HWND active = GetActiveWindow(); active && IsWindowVisible(active))
         return GetAncestor(active, GA_ROOT);
     // Nothing active: the topmost window of the program with a caption
     // that nobody owns (its main window).

@@ -717,7 +717,7 @@ TEST_F(X11Display, MessageBoxStaysAboveItsWindowWhenTheFloatingWindowActivatesIt
     ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && shown(floating); }));
     Display* d = server_->display();
     msgbox_script::end();
-    bool seen_box = false, on_top = false, ended = false;
+    bool seen_box = false, on_top = false, ended = false, dialog_type = false;
     ::Window transient = 0;
     HWND owner = nullptr;
     user::set_modal_hook([&](user::ModalLoop& loop) {
@@ -739,6 +739,15 @@ TEST_F(X11Display, MessageBoxStaysAboveItsWindowWhenTheFloatingWindowActivatesIt
         });
         XGetTransientForHint(d, x11::window_of(box), &transient);
         owner = GetWindow(box, GW_OWNER);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, x11::window_of(box), XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 4, False, XA_ATOM,
+                           &actual, &format, &n, &after, &data);
+        dialog_type = n == 1 && reinterpret_cast<Atom*>(data)[0] == XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        if (data)
+            XFree(data);
         if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
             std::string cmd = "import -display " + server_->name() + " -window root " + shot + ".owned.png";
             EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -758,10 +767,46 @@ TEST_F(X11Display, MessageBoxStaysAboveItsWindowWhenTheFloatingWindowActivatesIt
     // floating one where a window manager gave it the focus on showing it.
     EXPECT_TRUE(owner == w || owner == floating);
     EXPECT_EQ(transient, x11::window_of(owner));
+    EXPECT_TRUE(dialog_type);
     EXPECT_TRUE(ended) << "Enter did not reach the box";
     EXPECT_EQ(answer, IDOK);
     EXPECT_TRUE(IsWindowEnabled(w));
     DestroyWindow(floating);
+    DestroyWindow(w);
+}
+
+// A box raised for a window not shown yet belongs to it once it comes: its
+// X window is the box's transient, and the box stays above it.
+TEST_F(X11Display, ABoxRaisedBeforeItsWindowIsShownStaysAboveItWhenItComes)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = test_proc;
+    wc.lpszClassName = "X11Test";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "X11Test", "Roof", WS_OVERLAPPEDWINDOW, 40, 30, 400, 300, nullptr, nullptr, nullptr,
+                             nullptr);
+    Display* d = server_->display();
+    msgbox_script::end();
+    bool above = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (!loop.window || !GetDlgItem(loop.window, IDOK))
+            return;
+        HWND box = loop.window;
+        x11test::pump_modal_until([&] { return shown(box); });
+        ShowWindow(w, SW_SHOWNA);
+        above = x11test::pump_modal_until([&] {
+            ::Window transient = 0;
+            XGetTransientForHint(d, x11::window_of(box), &transient);
+            return x11::window_of(w) != 0 && transient == x11::window_of(w) && differing_pixels(box) == 0 &&
+                   stacking_index(d, x11::window_of(box)) > stacking_index(d, x11::window_of(w));
+        });
+        EndDialog(box, IDOK);
+    });
+    MessageBoxA(w, "The PDF has no pages: there is nothing in it to draw.", "Vantrel", MB_OK | MB_TASKMODAL);
+    user::set_modal_hook({});
+    msgbox_script::begin();
+    EXPECT_TRUE(above);
     DestroyWindow(w);
 }
 
@@ -771,7 +816,7 @@ TEST_F(X11Display, AltAndALetterOpenTheMenuWithItsFirstItemHighlighted)
 {
     HWND w = make_window();
     ASSERT_TRUE(pump_until([&] { return shown(w); })) << differing_pixels(w);
-    POINT inside{30, 20};
+    POINT inside{150, 200};  // away from where the menu opens: the pointer highlights nothing
     ClientToScreen(w, &inside);
     click(inside);  // the keyboard's focus
     ASSERT_TRUE(pump_until([&] { return !seen.clicks.empty(); }));
