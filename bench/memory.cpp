@@ -14,6 +14,8 @@
 //   saved project opened in it, the view fitted to the whole drawing and
 //   every section drawn, then F11 pressed (the estimate drawn), in this
 //   program started again (VANTREL_BENCH_MEMORY_CHILD="window FOLDER").
+//   BM_window_grid_after_f11/N: the same over the first N sections of the
+//   benchmarks' grid (section_grid.h) saved.
 // - BM_planview_after_f11/N: the benchmarks' grid (section_grid.h, its
 //   first N sections) in a plan view of screen size (1920 x 1080) with
 //   every section drawn, then the estimate drawn, as the benchmarks of the
@@ -37,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <sched.h>
+#include <utility>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -179,13 +182,13 @@ struct ForkedProject {
     fs::path dir;
     bool started = false;  // the program ran once in its directory
 
-    explicit ForkedProject(int sections)
+    ForkedProject(int sections, regression_run::Sections kind)
     {
         std::string name;
         rusage use{};
         const bool ok = forked(
-            [sections](int fd) -> int {
-                regression_run::SavedProject p{sections};
+            [sections, kind](int fd) -> int {
+                regression_run::SavedProject p{sections, kind};
                 const std::string made = p.dir.string();
                 const bool sent = write(fd, made.data(), made.size()) == static_cast<ssize_t>(made.size());
                 // Left for the parent: the child ends without removing it.
@@ -218,12 +221,20 @@ struct ForkedProject {
     }
 };
 
-ForkedProject& project(int sections)
+// The benchmarks' grid (section_grid.h) as a saved project's sections.
+const regression_run::Sections kGrid{[] { set_world_corner(section_grid::kCorner, section_grid::kCorner); },
+                                     [](int count) {
+                                         section_grid::add_sections(count);
+                                         return 1;
+                                     }};
+
+// The saved project of `sections` generated sections, or of the grid's.
+ForkedProject& project(int sections, bool grid = false)
 {
-    static std::map<int, std::unique_ptr<ForkedProject>> all;
-    auto& p = all[sections];
+    static std::map<std::pair<int, bool>, std::unique_ptr<ForkedProject>> all;
+    auto& p = all[{sections, grid}];
     if (!p)
-        p = std::make_unique<ForkedProject>(sections);
+        p = std::make_unique<ForkedProject>(sections, grid ? kGrid : regression_run::Sections{});
     return *p;
 }
 
@@ -336,15 +347,21 @@ bool run_child(const std::string& what, Runs& all)
     return true;
 }
 
-void BM_window_after_f11(benchmark::State& state)
+void window_after_f11(benchmark::State& state, bool grid)
 {
-    ForkedProject& p = project(static_cast<int>(state.range(0)));
+    ForkedProject& p = project(static_cast<int>(state.range(0)), grid);
     Runs all;
     if (p.ready(state) &&
         run_all(state, [&] { return run_child("window " + p.dir.string(), all); }, "the window's child failed"))
         all.report(state);
 }
+
+void BM_window_after_f11(benchmark::State& state) { window_after_f11(state, false); }
 BENCHMARK(BM_window_after_f11)->Arg(1)->Arg(999)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same over the grid's sections saved.
+void BM_window_grid_after_f11(benchmark::State& state) { window_after_f11(state, true); }
+BENCHMARK(BM_window_grid_after_f11)->Arg(1)->Arg(999)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_planview_after_f11(benchmark::State& state)
 {

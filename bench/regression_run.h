@@ -30,6 +30,14 @@ namespace regression_run {
 
 namespace fs = std::filesystem;
 
+// What a saved project holds: the world its sections are placed in (set
+// before its stores are made) and `count` sections added to the open
+// project (1 when all were made); the generated sections unless given.
+struct Sections {
+    void (*world)() = generated::use_generated_world;
+    int (*add)(int count) = generated::add_generated_sections;
+};
+
 // A folder holding one saved project JOB of the given number of sections,
 // and a program directory for the child.
 struct SavedProject {
@@ -37,7 +45,7 @@ struct SavedProject {
     // Whether the program ran once in its directory.
     bool started = false;
 
-    explicit SavedProject(int sections)
+    explicit SavedProject(int sections, Sections kind = {})
     {
         char tmpl[] = "/tmp/vantrel-bench-open-XXXXXX";
         if (!mkdtemp(tmpl))
@@ -52,14 +60,14 @@ struct SavedProject {
         fs::create_directories(dir / "AUX");
         fs::create_directories(dir / "home");
         project_flags().project_open = 1;
-        generated::use_generated_world();
+        kind.world();
         s_crt();
         i_crt();
         metpan_list().records = {default_metpan_rec()};
         metpan_list().loaded = true;
         write_metpanlist();
         free_metpan_list();
-        if (generated::add_generated_sections(sections) != 1 || write_sections(1, -1) != 1)
+        if (kind.add(sections) != 1 || write_sections(1, -1) != 1)
             std::abort();
         free_view3d_sections();
         free_sectlist();

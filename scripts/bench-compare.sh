@@ -45,7 +45,7 @@ for path in sorted(glob.glob(out + "/*.json")):
     for b in json.load(open(path)).get("benchmarks", []):
         if b.get("error_occurred"):
             continue
-        name = b["name"].replace("/iterations:1", "")
+        name = re.sub(r"/iterations:\d+$", "", b["name"])
         for k, v in b.items():
             if isinstance(v, (int, float)) and pattern.search(k) and k not in ("real_time", "cpu_time"):
                 figures.setdefault((name, k), {}).setdefault(side, []).append(v)
