@@ -36,6 +36,7 @@
 #include "planview/draw/viewmap.h"
 #include "bench/child_rows.h"
 #include "bench/grid_planview.h"
+#include "bench/material_files.h"
 #include "bench/slope_edit.h"
 #include "bench/quote_page.h"
 #include "bench/section_grid.h"
@@ -453,19 +454,6 @@ void BM_undo_redo_vs_redraw(benchmark::State& state)
     state.counters["redraws_in_part"] = partial;
 }
 BENCHMARK(BM_undo_redo_vs_redraw)->Unit(benchmark::kMillisecond)->Iterations(15);
-
-// The material files a fresh folder lacks, made as the first estimate or
-// quote page would make them (which builds every roof again after them):
-// a user's program directory holds them before the timed calls.
-void make_material_files()
-{
-    opn_item();
-    cls_item();
-    opn_supplier();
-    cls_supplier();
-    opn_detail();
-    cls_detail();
-}
 
 // F11 after a change: the plan drawn with the grid and the lengths.
 [[gnu::noinline]] void estimate() { metaldata_to_view3d(2); }

@@ -58,15 +58,19 @@ struct GridPlanView {
     }
 };
 
-// The grid's project in a temporary folder with its plan drawn, made on
-// first use, and the pixel of a world point in it.
+// The grid's project in a temporary folder with its plan drawn (made on
+// first use by grid_project()), and the pixel of a world point in it.
 struct GridProject {
     TempProject files{section_grid::kCorner};
     GridPlanView view;
 
-    GridProject()
+    // The grid's first `sections` sections (every one unless given) in a
+    // view of width x height pixels (the benchmarks' size unless given).
+    explicit GridProject(int sections = section_grid::kSections, int width = section_grid::kWidth,
+                         int height = section_grid::kHeight)
+        : view{width, height}
     {
-        section_grid::add_sections();
+        section_grid::add_sections(sections);
         view.draw();
     }
 };

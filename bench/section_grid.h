@@ -48,10 +48,11 @@ inline PNT2D grid_corner(int i, int k)
     return PNT2D{world(cx + 8 * std::cos(a)), world(cy + 8 * std::sin(a)), 0};
 }
 
-// Every section, the root made current again.
-inline void add_sections()
+// The first `count` sections of the grid (every one unless given), the
+// root made current again.
+inline void add_sections(int count = kSections)
 {
-    for (int i = 0; i < kSections; ++i)
+    for (int i = 0; i < count; ++i)
         add_section(i);
     start_sec(0, 0);
 }
