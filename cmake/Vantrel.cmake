@@ -10,6 +10,12 @@ function(vantrel_drop_sublibraries var dir)
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
+# The standard headers most of the libraries' files include.
+set(VANTREL_COMMON_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstring> <functional>
+  <map> <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility>
+  <vector>)
+
 # vantrel_library(<folder> [DEPENDS <folder>...] [LIBS <library or imported target>...])
 # Builds every .cpp under the folder (except main.cpp) into the static
 # library vantrel_<folder>; a nested folder such as a/b makes
@@ -37,6 +43,11 @@ function(vantrel_library folder)
   endif()
   if(VANTREL_ODR_CHECK AND sources)
     vantrel_odr_objects(vantrel_${folder})
+  endif()
+  if(VANTREL_TSAN AND sources)
+    # The thread sanitizer build, made once in CI, reads the standard
+    # headers most files include from one precompiled header a library.
+    target_precompile_headers(vantrel_${folder} PRIVATE ${VANTREL_COMMON_HEADERS})
   endif()
 endfunction()
 
