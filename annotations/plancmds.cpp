@@ -312,7 +312,9 @@ int autoimportplan_fn(HWND parent)
             if (!s.orientation_normal)
                 show_message(BAD_ORIENTATION);
             Hourglass wait;
-            image_setprops(parent, keys.scale_factor, rotation, keys.invert ? 1 : 0, keys.page);
+            // The page loaded stays: a stored page past the end loaded the
+            // last one, and said so once.
+            image_setprops(parent, keys.scale_factor, rotation, keys.invert ? 1 : 0, s.page);
             image_setoffsets(keys.offset_x, keys.offset_y);
         } else {
             PLAN_REC& rec = plan_rec();

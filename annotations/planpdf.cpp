@@ -20,7 +20,6 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
-#include "platform/kernel.h"
 #include "platform/pdf/fsdk.h"
 #include "platform/user.h"
 
@@ -240,13 +239,9 @@ PLAN_PIXELS pdf_load(const char* path, int page, std::int32_t* width, std::int32
     // The page is drawn straight into the picture's own buffer, red, green
     // and blue, so it is held once: the buffer is not touched before the
     // drawing's rows arrive in it (the drawing process lets each band of
-    // its own go as it is taken), and huge pages stand behind it, asked
-    // for before it is first written.
+    // its own go as it is taken).
     try {
-        const std::size_t bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3;
-        rgb.reserve(bytes);
-        global_memory::advise_huge_pages(rgb.data(), bytes);
-        rgb.resize(bytes);
+        rgb.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
     } catch (const std::bad_alloc&) {
         show_message("ERROR(pdf_load): malloc() failed.");
         return rgb;

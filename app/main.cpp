@@ -7,16 +7,12 @@
 #include "app/shell/regress.h"
 #include "app/shell/winmain.h"
 #include "platform/backend.h"
-#include "platform/letgo.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/x11/x11_backend.h"
 
 int main(int argc, char** argv)
 {
-    // The heap (in huge pages where they are asked for) and the thread
-    // that lets go behind, before anything else touches memory.
-    global_memory::set_up_program_memory();
     // The command line as the program sees it: the arguments joined by
     // blanks ("vantrel /rp FOLDER" or "vantrel \"/rp FOLDER\"").
     std::string command_line;

@@ -34,7 +34,6 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "planview/draw/viewmap.h"
-#include "platform/letgo.h"
 #include "bench/child_rows.h"
 #include "bench/grid_planview.h"
 #include "bench/slope_edit.h"
@@ -642,7 +641,6 @@ BENCHMARK(BM_quotepage_after_change)->Unit(benchmark::kMillisecond)->Iterations(
 // plan after the calls.
 child_rows::Report first_after_opening(int k)
 {
-    // (Opened as a project is opened: make_room_for_opened_project.)
     edit_project();
     make_material_files();
     // Opened again with the material files there, as a user opens it.
@@ -738,10 +736,6 @@ BENCHMARK(BM_redraws_after_undo_redo)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    // The heap set up as the program sets it up first thing (app/main.cpp):
-    // what the first drawings touch first lies in its reserve, in huge pages
-    // where the program asks for them.
-    global_memory::set_up_program_memory();
     // VANTREL_BENCH_LAYOUT_THREADS=n lays the panels of F11 and the quote
     // page on n threads (1: the program's own alone).
     if (const char* n = std::getenv("VANTREL_BENCH_LAYOUT_THREADS"))

@@ -35,7 +35,6 @@
 #include "model/undo.h"
 #include "planview/modes/appmsg.h"
 #include "planview/draw/viewmap.h"
-#include "platform/letgo.h"
 #include "platform/resource.h"
 #include "platform/user.h"
 
@@ -62,7 +61,6 @@ void open_grid()
     opened = true;
     char text[UNDO_LABEL_SIZE];
     LoadStringA(nullptr, 0, text, UNDO_LABEL_SIZE);
-    // (Opened as a project is opened: make_room_for_opened_project.)
     grid_project();
     install_editing_modes();
     reset_undo_list();
@@ -183,10 +181,6 @@ BENCHMARK(BM_first_adjustslope)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    // The heap set up as the program sets it up first thing (app/main.cpp),
-    // in the children too: the first edit's drawing takes its records'
-    // room from it.
-    global_memory::set_up_program_memory();
     if (const int rc = child_rows::child_main(child_rows_of); rc >= 0)
         return rc;
     benchmark::Initialize(&argc, argv);

@@ -67,9 +67,6 @@ struct GridProject {
     GridProject()
     {
         section_grid::add_sections();
-        // As opening a project asks once its stores are read, before its
-        // planes are built and its plan drawn.
-        make_room_for_opened_project(sec_list().size());
         view.draw();
     }
 };

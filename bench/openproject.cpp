@@ -36,6 +36,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "bench/zoom_ratio.h"
 #include "estimating/sectlist.h"
 #include "geometry/roofstore.h"
@@ -86,9 +87,9 @@ struct SavedProject {
         free_inflist();
         clear_sect_stack();
         project_flags().project_open = 0;
-        fs::remove_all(dir / "projects" / "JOB.TMP");
+        remove_bench_folder(dir / "projects" / "JOB.TMP");
     }
-    ~SavedProject() { fs::remove_all(dir); }
+    ~SavedProject() { remove_bench_folder(dir); }
     SavedProject(const SavedProject&) = delete;
     SavedProject& operator=(const SavedProject&) = delete;
 };

@@ -25,7 +25,6 @@
 #include "planview/draw/dlist.h"
 #include "planview/draw/redraw.h"
 #include "estimating/coverdraw.h"
-#include "platform/letgo.h"
 #include "bench/grid_planview.h"
 #include "bench/section_grid.h"
 #include "bench/temp_project.h"
@@ -205,10 +204,8 @@ BENCHMARK(BM_screen_999_full_redraw_every_section)->Unit(benchmark::kMillisecond
 // (VANTREL_BENCH_OPEN_RUNS, 3 unless given) of each run's figures:
 // first_ms is the first redraw after opening, median_ms the redraws after
 // it; first_faults the pages of memory the first redraw touched for the
-// first time (a fault each where written page by page, what most of its
-// time goes to where faults are dear; counted too where made present at
-// once in one call for many, which costs a small part of that). A first run, not counted, makes what the program makes on
-// its first start in a folder.
+// first time (a fault each). A first run, not counted, makes what the
+// program makes on its first start in a folder.
 constexpr int kRedrawsAfterOpen = 7;
 
 // VANTREL_BENCH_OPEN_CHILD=make:FOLDER: the grid's project saved as JOB in
@@ -223,8 +220,8 @@ int make_project_child(const std::filesystem::path& folder)
         free_sectlist();
         free_inflist();
         clear_sect_stack();
-        std::filesystem::remove_all(files.dir / "JOB.TMP");
-        std::filesystem::remove_all(folder);
+        remove_bench_folder(files.dir / "JOB.TMP");
+        remove_bench_folder(folder);
         std::filesystem::rename(files.dir, folder);
     }
     return 0;
@@ -233,7 +230,7 @@ int make_project_child(const std::filesystem::path& folder)
 int open_project_child(const std::filesystem::path& folder)
 {
     using namespace zoom_ratio;
-    std::filesystem::remove_all(folder / "JOB.TMP");
+    remove_bench_folder(folder / "JOB.TMP");
     GridPlanView view{kScreenWidth, kScreenHeight};
     const WORLD_WINDOW window = planview_window();
     planview_redraw(1, 0);
@@ -309,7 +306,7 @@ struct SavedGrid {
     ~SavedGrid()
     {
         if (!dir.empty())
-            std::filesystem::remove_all(dir);
+            remove_bench_folder(dir);
     }
     SavedGrid(const SavedGrid&) = delete;
     SavedGrid& operator=(const SavedGrid&) = delete;
@@ -387,8 +384,7 @@ void BM_screen_999_redraw_caches_dropped(benchmark::State& state)
         forget_kept_plan_records();
         dlist_free();
         state.ResumeTiming();
-        // The pages of memory the redraw touched first (a fault each, or
-        // made present in one call for many).
+        // The pages of memory the redraw touched first (a fault each).
         long touched = 0;
         row.add(state, [&] {
             rusage before{}, after{};
@@ -410,10 +406,6 @@ BENCHMARK(BM_screen_999_redraw_caches_dropped)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
-    // The heap set up as the program sets it up first thing (app/main.cpp):
-    // what the first drawings touch first lies in its reserve, in huge pages
-    // where the program asks for them.
-    global_memory::set_up_program_memory();
     if (const char* child = std::getenv("VANTREL_BENCH_OPEN_CHILD"))
         return run_child(child);
     benchmark::Initialize(&argc, argv);

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
@@ -69,7 +70,7 @@ struct Project {
         free_sectlist();
         free_inflist();
         clear_sect_stack();
-        std::filesystem::remove_all(dir);
+        remove_bench_folder(dir);
     }
 };
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "app/shell/commands.h"
 #include "model/dimen.h"
 #include "model/dirs.h"
@@ -84,7 +85,7 @@ struct BenchProject {
     {
         free_sectlist();
         free_dimenlist();
-        std::filesystem::remove_all(root);
+        remove_bench_folder(root);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/bench_folder.h"
 #include "geometry/plan_scale.h"
 #include "materials/metpan.h"
 #include "model/dirs.h"
@@ -41,7 +42,7 @@ struct TempProject {
     }
     ~TempProject()
     {
-        std::filesystem::remove_all(dir);
+        remove_bench_folder(dir);
         program_dirs() = kept_dirs;
         project_flags().project_open = kept_open;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
-#include "platform/hugepages.h"
 #include "platform/paths.h"
 #include "platform/user.h"
 
@@ -1535,20 +1535,16 @@ std::size_t coverage_planes()
 }
 
 // A drawing of the plan that keeps nothing yet records every section anew
-// and keeps every one: its records, and the new memory it takes from the
-// heap for them, their kept copies and keys, its slope arrows and label
-// places, made ready ahead, off the program's thread. How much, about, is
-// told by the planes it draws (their count, not their corners: the planes'
-// memory is not walked for it) and its sections' labels, with the lines
-// and labels of the panel layouts it draws besides where given; a drawing
-// of more grows its room as it comes. The room for the sections' copies
-// (dlist_copy_room_ahead) is made with it: the blocks are all taken, the
-// heap grown, before any is made present, so that this thread's calls
-// into the system's map do not wait behind the threads making them present.
+// and keeps every one: the room of its records and of their kept copies is
+// made at its start, for as many as it will record, rather than grown and
+// moved as they come. How much, about, is told by the planes it draws
+// (their count, not their corners: the planes' memory is not walked for
+// it) and its sections' labels, with the lines and labels of the panel
+// layouts it draws besides where given; a drawing of more grows its room
+// as it comes. The room for the sections' copies is dlist_copy_room_ahead's.
 void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
 {
-    constexpr std::size_t HEAP_PER_PLANE = 768, LINES_PER_PLANE = 4, CHARACTERS_PER_TEXT = 8;
-    const global_memory::PresentBehindHold hold;
+    constexpr std::size_t LINES_PER_PLANE = 4, CHARACTERS_PER_TEXT = 8;
     const std::size_t planes = coverage_planes();
     // (A section's label is a text in the screen's font. A drawing of the
     // grid draws a plane's edges with its layout: of its own it draws about
@@ -1557,21 +1553,7 @@ void make_room_for_drawing_anew(const PANELS_LAID_AHEAD_SIZE& layouts = {})
     const std::size_t lines = layouts.lines != 0 ? planes + layouts.lines : planes * LINES_PER_PLANE;
     dlist_room_for(lines, texts + layouts.labels,
                    (texts + labels) * CHARACTERS_PER_TEXT + layouts.characters, labels);
-    global_memory::make_heap_present_behind(planes * HEAP_PER_PLANE);
     dlist_copy_room_ahead();
-}
-
-// After a drawing of the plan that recorded every section anew (the first
-// after opening a project), for the next drawing recorded anew: the plan
-// with the panel grid and lengths (an estimate) takes several times what
-// the plan took from the heap (the rooms of its layouts' lines and labels,
-// their work and the sections' records). The heap's free top is made
-// present for it off the program's thread once this recording ends (after
-// the rooms of its replay), while the plan is looked at.
-void make_heap_ready_for_grid_drawing()
-{
-    constexpr std::size_t HEAP_PER_PLANE = 1024;
-    dlist_heap_top_present_after_recording(coverage_planes() * HEAP_PER_PLANE);
 }
 
 // The top-level roof a section belongs to: the head of its connection
@@ -2027,9 +2009,13 @@ private:
     {
         if (!reading_)
             return;
-        reading_->end();
+        // (Let go whether or not a reading failed; a failure then reaches
+        // the caller.)
+        const std::exception_ptr failure = reading_->finish();
         reading_.reset();
         readings_.clear();
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     SectionNow* now_of(const SECT_REC& rec) const
@@ -2975,8 +2961,6 @@ int draw_roofplan(HDC dc, int section_labels, int plane_labels, int clear, int m
     const int result = draw_objects(dc, real_section, 1, section_labels, plane_labels, mode, purpose);
     unpainted.end();
     records.finish(clear);
-    if (keeps_nothing && !grid)
-        make_heap_ready_for_grid_drawing();
     if (purpose == PURPOSE_QUOTE) {
         s.draw_slopetext = saved_text;
         s.draw_slopearrow = saved_arrow;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,7 +42,6 @@
 #include "geometry/planegroups.h"
 #include "geometry/polyclean.h"
 #include "geometry/roofstore.h"
-#include "platform/hugepages.h"
 #include "materials/items.h"
 #include "materials/program_settings.h"
 #include "model/jobthreads.h"
@@ -52,7 +52,6 @@
 #include "objects/objestimate.h"
 #include "platform/gdi.h"
 #include "platform/gdi/textink.h"
-#include "platform/letgo.h"
 
 namespace {
 
@@ -2083,9 +2082,6 @@ int g_ahead_op = 0;
 std::size_t g_ahead_free = 0;  // (see finish_laid_ahead)
 // A few nodes (an edit's) are laid when drawn; a thread lays at least a few.
 constexpr std::size_t kMinNodesAhead = 8, kNodesPerThread = 8;
-// The threads (the program's with its helpers) that keep ahead of a drawing
-// writing the labels.
-constexpr std::size_t kThreadsAheadOfLabels = 5;
 std::size_t g_laid_ahead_taken = 0;
 int g_panel_layout_threads = 0;
 
@@ -2198,9 +2194,17 @@ bool lay_ahead_if_free(LaidAhead* jobs, ScreenPlan* plans, std::atomic<int>* sta
     if (!states[at].compare_exchange_strong(free, AHEAD_TAKEN, std::memory_order_acquire))
         return false;
     LaidAhead& job = jobs[at];
-    lay_ahead(job);
-    if (job.whole && job.on_screen)
-        make_screen_plan(job.laid.drawing, job.view, plans[at]);
+    try {
+        lay_ahead(job);
+        if (job.whole && job.on_screen)
+            make_screen_plan(job.laid.drawing, job.view, plans[at]);
+    } catch (...) {
+        // Handed back: the drawing, waiting for it, lays it itself (and
+        // meets the failure on its own thread).
+        states[at].store(AHEAD_FREE, std::memory_order_release);
+        states[at].notify_all();
+        throw;
+    }
     states[at].store(AHEAD_LAID, std::memory_order_release);
     states[at].notify_all();
     return true;
@@ -2218,8 +2222,15 @@ void make_inks_if_free(const LaidAhead* jobs, const std::atomic<int>* states, st
     int result = INKS_PASSED;
     const LaidAhead& job = jobs[at];
     if (states[at].load(std::memory_order_acquire) == AHEAD_LAID && job.labels_placed) {
-        made[at] = make_plane_label_inks(*job.node, job.label_places);
-        result = INKS_MADE;
+        try {
+            made[at] = make_plane_label_inks(*job.node, job.label_places);
+            result = INKS_MADE;
+        } catch (...) {
+            // Passed over: the drawing makes its own.
+            inks[at].store(INKS_PASSED, std::memory_order_release);
+            inks[at].notify_all();
+            throw;
+        }
     }
     inks[at].store(result, std::memory_order_release);
     inks[at].notify_all();
@@ -2259,9 +2270,14 @@ void finish_laid_ahead(std::size_t at)
     std::atomic<int>* states = g_ahead_state.get();
     std::atomic<int>& state = states[at];
     lay_ahead_if_free(jobs, plans, states, at);
-    // (The jobs before g_ahead_free were taken: a job taken stays taken.)
+    // (The jobs before g_ahead_free were taken: a job taken stays taken,
+    // unless its helper failed to lay it and handed it back.)
     for (int now = state.load(std::memory_order_acquire); now != AHEAD_LAID;
          now = state.load(std::memory_order_acquire)) {
+        if (now == AHEAD_FREE) {
+            lay_ahead_if_free(jobs, plans, states, at);
+            continue;
+        }
         g_ahead_free = std::max(g_ahead_free, at + 1);
         while (g_ahead_free < g_laid_ahead_jobs.size() &&
                states[g_ahead_free].load(std::memory_order_relaxed) != AHEAD_FREE)
@@ -2405,20 +2421,7 @@ PANELS_LAID_AHEAD_SIZE begin_laying_panels_ahead(const std::vector<const V3D_SEC
     g_ahead_op = op;
     g_ahead_free = 0;
     const std::size_t count = g_laid_ahead_jobs.size();
-    std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
-    // A drawing that writes the labels takes each layout as it comes, in
-    // about a quarter of the time a helper takes to lay it: a few helpers
-    // keep ahead of it. More than the processors left by the memory threads
-    // working behind the drawing (making its rooms present) are too many:
-    // the system then holds one helper or another back for a few
-    // milliseconds at a time, and the drawing, come to the layout or the
-    // inks that helper holds, waits as long.
-    if (place_labels) {
-        const std::size_t processors = static_cast<std::size_t>(std::max(roof_build_threads(), 1));
-        const std::size_t behind = global_memory::memory_threads_behind();
-        const std::size_t left = processors > behind ? processors - behind : 0;
-        threads = std::min(threads, std::max(left, kThreadsAheadOfLabels));
-    }
+    const std::size_t threads = std::min(static_cast<std::size_t>(panel_layout_threads()), count / kNodesPerThread + 1);
     // A job's labels' inks are made by the helper that lays it, right after
     // its layout (the drawing comes to them with the layout: made after
     // every layout, those of the first jobs came too late for it). Those of
@@ -2454,11 +2457,14 @@ void end_laying_panels_ahead()
             int free = INKS_FREE;
             g_inks_state[i].compare_exchange_strong(free, INKS_PASSED, std::memory_order_relaxed);
         }
-    g_laying_ahead->end();
+    // (A helper's failure reaches the caller once the round is let go.)
+    const std::exception_ptr failure = g_laying_ahead->finish();
     g_laying_ahead.reset();
     g_ahead_state.reset();
     g_inks_state.reset();
     g_ahead_inks.clear();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool panels_laying_ahead(const V3D_SECTLIST& node)
@@ -2612,33 +2618,14 @@ void forget_panels_laid_ahead()
     end_laying_panels_ahead();
     keep_layouts_not_taken();
     g_laid_ahead.clear();
-    // The plans of many nodes (their steps, lines and labels made on the
-    // helpers' heaps) and what is left of their jobs are let go behind, as
-    // the strips are (forget_panel_strips): freed here, block by block into
-    // the helpers' heaps, they would hold this thread at the drawing's end.
-    if (g_ahead_plans.size() >= kMinNodesAhead) {
-        struct Laid {
-            std::vector<LaidAhead> jobs;
-            std::vector<ScreenPlan> plans;
-        };
-        global_memory::let_go_behind(
-            std::make_shared<Laid>(Laid{std::move(g_laid_ahead_jobs), std::move(g_ahead_plans)}));
-    }
-    g_laid_ahead_jobs.clear();
-    g_ahead_plans.clear();
+    g_laid_ahead_jobs = std::vector<LaidAhead>();
+    g_ahead_plans = std::vector<ScreenPlan>();
     gdi_forget_text_inks_ahead();
 }
 
 void forget_panel_strips()
 {
-    // The strips of many nodes (most of their pieces made on the helpers'
-    // heaps) are let go behind (global_memory::let_go_behind), on the
-    // thread kept for it, which alone touches them from then on: freeing
-    // them piece by piece would hold this thread as long as a redraw.
-    // Nothing waits for it; a few are let go here.
-    if (g_kept_strips.size() >= kMinNodesAhead)
-        global_memory::let_go_behind(std::make_shared<decltype(g_kept_strips)>(std::move(g_kept_strips)));
-    g_kept_strips.clear();
+    g_kept_strips = decltype(g_kept_strips)();
 }
 std::size_t panel_strips_taken() { return g_strips_taken.load(std::memory_order_relaxed); }
 std::size_t nodes_with_panel_strips() { return g_kept_strips.size(); }

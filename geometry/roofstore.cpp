@@ -7,10 +7,8 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
-#include <sched.h>
 #include <strings.h>
 
 #include "geometry/conventions.h"
@@ -623,16 +621,7 @@ void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes)
 
 int roof_build_threads()
 {
-    if (g_roof_build_threads > 0)
-        return g_roof_build_threads;
-    // The processors the program may run on (taskset, a container's
-    // share), not all the machine has: more threads than those only wait.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const unsigned cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                               ? static_cast<unsigned>(CPU_COUNT(&allowed))
-                               : std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 8u));
+    return g_roof_build_threads > 0 ? g_roof_build_threads : static_cast<int>(job_threads::most_threads());
 }
 
 void set_roof_build_threads(int threads) { g_roof_build_threads = std::max(threads, 0); }

@@ -92,9 +92,9 @@ int read_section_nodes_job(const char* name, SECTION_NODES_JOB& job);
 void build_section_nodes_jobs(const std::vector<SECTION_NODES_JOB*>& jobs, int threads);
 // Shows the job's messages and appends its nodes, as build_section_nodes.
 void take_section_nodes(SECTION_NODES_JOB& job, RoofNodeList& nodes);
-// The threads the roofs of a whole rebuild are built on: as many as the
-// processors the program may run on (at most 8) unless set (tests set 1 for the build
-// on one thread; 0 goes back to the machine's count).
+// The threads the roofs of a whole rebuild are built on: the program's
+// (job_threads::most_threads) unless set (tests set 1 for the build on one
+// thread; 0 goes back to the program's).
 int roof_build_threads();
 void set_roof_build_threads(int threads);
 

@@ -64,6 +64,21 @@ int fixed_right(const SSDATA& s)
     return x;
 }
 
+// The least left_column with which a scrolling column is wholly shown
+// (its box's right line at most at the client's right edge): the column
+// itself when it is wider than the room beside the fixed columns.
+int least_left_showing(const SSDATA& s, int col)
+{
+    int first = first_scrolling(s);
+    int right = fixed_right(s) + width_of(s, col) - 1;
+    int left = col;
+    while (left - 1 >= first && right + width_of(s, left - 1) - 1 <= s.client.right) {
+        --left;
+        right += width_of(s, left) - 1;
+    }
+    return left;
+}
+
 // Drawing tools: the program's shared brushes and pens, or own ones when
 // they are not built (freed with the tools).
 class Tools {
@@ -673,20 +688,13 @@ void place_spreadsheet(HWND grid, SSDATA& sheet, SSLAYOUT& layout)
     // A grid that fitted its columns before (its bar hidden) scrolls them now.
     ShowScrollBar(grid, SB_HORZ, TRUE);
     GetClientRect(grid, &s.client);
-    int k = s.columns;
-    int sum = width_of(s, 0) + (s.row_marker ? width_of(s, 1) + 9 : 0);
-    while (sum < s.client.right) {
-        if (k - 1 <= first) {
-            k = first;
-            break;
-        }
-        sum += width_of(s, k - 1);
-        --k;
-    }
-    if (sum > s.client.right)
-        ++k;
-    s.last_left_column = std::clamp(k, first, std::max(first, s.columns - 1));
-    SetScrollRange(grid, SB_HORZ, 0, s.last_left_column - first, TRUE);
+    // Scrolled as far as the last column is wholly shown, and no further.
+    s.last_left_column = s.columns > first ? least_left_showing(s, s.columns - 1) : first;
+    // One step per scrolling column; the thumb is the share of them shown
+    // at the end.
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, std::max(s.columns - 1 - first, 0),
+                  static_cast<UINT>(std::max(s.columns - s.last_left_column, 1)), 0, 0};
+    SetScrollInfo(grid, SB_HORZ, &si, TRUE);
     EnableScrollBar(grid, SB_HORZ, s.last_left_column == first ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
 }
 
@@ -803,16 +811,7 @@ int scroll_to_sscolumn(SSDATA& s)
     });
     if (visible)
         return 0;
-    int first = first_scrolling(s);
-    int left = first;
-    if (!is_fixed(s, s.current_column)) {
-        int right = fixed_right(s) + width_of(s, s.current_column) - 1;
-        left = s.current_column;
-        while (left - 1 >= first && right + width_of(s, left - 1) - 1 <= s.client.right) {
-            --left;
-            right += width_of(s, left) - 1;
-        }
-    }
+    int left = is_fixed(s, s.current_column) ? first_scrolling(s) : least_left_showing(s, s.current_column);
     if (left == s.left_column)
         return 0;
     s.left_column = left;

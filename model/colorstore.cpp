@@ -155,7 +155,7 @@ int open_color(int create, int project)
     // opened is left as it is.
     if (errno != ENOENT) {
         note_read_failure(path);
-        report_unopenable(path, "open_color");
+        report_unopenable(path, "open_color", last_file_error());
         return -1;
     }
     if (!project)

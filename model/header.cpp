@@ -53,6 +53,8 @@ int open_new_file(const std::string& path, const std::string& bytes)
         f.save->finish();
         return -1;
     }
+    // Read and written as the header file itself: its failures name it.
+    name_handle(fd, path);
     f.write_failed = !write_all(fd, bytes);
     f.count_in_file = bytes.size() >= 2 ? le::get_i16(reinterpret_cast<const unsigned char*>(bytes.data()), 0) : -1;
     header_files()[fd] = std::move(f);
@@ -161,7 +163,7 @@ int h_opn(int defaults)
         // be opened is left as it is.
         if (errno != ENOENT) {
             note_read_failure(path);
-            report_unopenable(path, "h_opn");
+            report_unopenable(path, "h_opn", last_file_error());
             return -1;
         }
         return h_crt(path.c_str());
@@ -194,7 +196,7 @@ int h_opn_rewrite(int defaults)
         if (missing)
             return h_crt(path.c_str());
         note_read_failure(path);
-        report_unopenable(path, "h_opn");
+        report_unopenable(path, "h_opn", last_file_error());
         return -1;
     }
     if (bytes.size() < 2)
@@ -239,8 +241,7 @@ int h_cls()
     }
     // The count word is written when it changed (a file only read is
     // left untouched).
-    // A file being made is written at a temporary path: name the file itself.
-    const std::string path = f.path.empty() ? handle_path(g_hdr_fd) : f.path;
+    const std::string path = handle_path(g_hdr_fd);
     bool ok = true;
     if (f.save || g_hdr_count != f.count_in_file)
         ok = put_file_rec(g_hdr_fd, 0, 2, 0, count_bytes(g_hdr_count).data()) == 2;

@@ -1,338 +1,336 @@
 #include "model/jobthreads.h"
-#include "platform/wake.h"
 
-#include <chrono>
-#include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <utility>
-
+#include <sched.h>
 #include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+// A call's jobs while they run: the caller and the helpers that join take
+// them one at a time. The caller lists the round for the helpers, and once
+// it has taken the jobs left it strikes the round off and waits till no
+// helper is in it: a helper joins a round only while it is listed.
+struct job_threads::Round {
+    const std::function<void(std::size_t)>* work = nullptr;
+    std::size_t count = 0;
+    std::size_t most = 0;  // helpers that may join
+    std::atomic<std::size_t> next{0};
+    // Under the pool's mutex.
+    std::size_t joined = 0;  // helpers that joined
+    std::size_t in = 0;      // helpers in it now
+    bool listed = false;
+    // The first exception a job threw (none is begun after it).
+    std::mutex failing;
+    std::exception_ptr failure;
+};
 
 namespace {
 
-// Helper threads kept waiting for the next call. A call opens a round: the
-// helpers it asks for take jobs beside the caller until none is left; the
-// caller closes the round once every helper that took part is out of it
-// (a helper waking after that finds the round closed and waits again).
-// Asked to, the helpers make room in their own heaps present while no round
-// comes (see make_room): a round asked meanwhile finds each within a piece
-// of that work, and what it left is made once the helpers have been left
-// alone a while.
-class KeptHelpers {
+using job_threads::Round;
+
+// Set while the thread runs a job: a call from a job runs its jobs there.
+thread_local bool t_in_job = false;
+
+std::atomic<std::size_t> g_most_threads{0};
+std::atomic<job_threads::StartThread> g_start_thread{nullptr};
+
+std::thread start_std_thread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+void fail(Round& r, std::exception_ptr e)
+{
+    // No job is begun after: the jobs still to hand out are past the end.
+    r.next.store(r.count, std::memory_order_relaxed);
+    const std::lock_guard lock(r.failing);
+    if (!r.failure)
+        r.failure = std::move(e);
+}
+
+// Takes the round's jobs until none is left.
+void take_jobs(Round& r)
+{
+    const bool outer = std::exchange(t_in_job, true);
+    for (std::size_t at = r.next.fetch_add(1, std::memory_order_relaxed); at < r.count;
+         at = r.next.fetch_add(1, std::memory_order_relaxed)) {
+        try {
+            (*r.work)(at);
+        } catch (...) {
+            fail(r, std::current_exception());
+        }
+    }
+    t_in_job = outer;
+}
+
+// Every job on the caller's thread, beside() first; an exception goes out
+// as it comes (the jobs after it are not begun).
+void run_here(std::size_t count, const std::function<void(std::size_t)>& work, const std::function<void()>& beside)
+{
+    if (beside)
+        beside();
+    const bool outer = std::exchange(t_in_job, true);
+    try {
+        for (std::size_t at = 0; at < count; ++at)
+            work(at);
+    } catch (...) {
+        t_in_job = outer;
+        throw;
+    }
+    t_in_job = outer;
+}
+
+class Pool {
 public:
-    static KeptHelpers* get()
+    // The pool, null where a call runs its jobs on its own thread: in a
+    // child forked from the program (which has none of its threads) and
+    // at the program's end.
+    static Pool* get()
     {
-        static KeptHelpers helpers;
-        return gone || forked ? nullptr : &helpers;
+        static Pool pool;
+        return gone || forked ? nullptr : &pool;
     }
 
-    // Starts the helpers on a thread of their own (what starting them costs
-    // is not the caller's), unless there are as many already.
-    void start_ahead(std::size_t helpers)
+    ~Pool()
     {
-        std::lock_guard lock(mutex_);
-        if (starter_.joinable() || threads_.size() >= helpers)
-            return;
-        starter_ = std::thread([this, helpers] {
-            std::unique_lock lock(mutex_);
-            start(lock, helpers);
-        });
-    }
-
-    // Has each helper make about bytes / helpers of room in its heap present
-    // once it has no round to work in: the next jobs' fresh blocks then
-    // fault nothing (see global_memory::make_thread_heap_room_present).
-    void make_room(std::size_t bytes)
-    {
-        std::lock_guard lock(mutex_);
-        room_ = bytes;
-        ++room_asked_;
-        room_left_ = false;
-        for (const auto& wake : wakes_)
-            wake->notify_one();
-    }
-
-    // Waits until every helper has made the room asked for (or found it had
-    // none to make).
-    void finish_making_room()
-    {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] {
-            return stopping_ || std::all_of(rooms_made_.begin(), rooms_made_.end(),
-                                             [&](std::uint64_t made) { return made == room_asked_; });
-        });
-    }
-
-    // Opens a round of the jobs for `helpers` helpers; false (nothing
-    // begun) while the caller's round before is still open.
-    // The helpers are asked from any thread: one round is open at a time,
-    // a caller finding one open (its own, another thread's, or a helper's
-    // job asking from within it) is told so.
-    bool begin(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
-    {
-        if (begun_.exchange(true, std::memory_order_acquire))
-            return false;
-        // What the jobs leave in the program's heap lies in huge pages too.
-        global_memory::keep_heap_growth_in_huge_pages();
-        std::thread starter;
-        {
-            std::lock_guard lock(mutex_);
-            starter = std::move(starter_);
-        }
-        if (starter.joinable())
-            starter.join();
-        // Only the helpers asked are woken, once the round is open (not
-        // into a lock still held).
-        std::vector<thread_sync::Wake*> wake(helpers);
-        {
-            std::unique_lock lock(mutex_);
-            start(lock, helpers);
-            work_ = &work;
-            count_ = count;
-            next_ = 0;
-            asked_ = helpers;
-            open_ = true;
-            round_.fetch_add(1, std::memory_order_release);
-            for (std::size_t i = 0; i < helpers; ++i)
-                wake[i] = wakes_[i].get();
-        }
-        for (thread_sync::Wake* w : wake)
-            w->notify_one();
-        return true;
-    }
-
-    // Takes the jobs left and closes the round once no helper is in it.
-    void end()
-    {
-        take_jobs(*work_, count_);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return taking_ == 0; });
-        open_ = false;
-        work_ = nullptr;
-        lock.unlock();
-        begun_.store(false, std::memory_order_release);
-    }
-
-    ~KeptHelpers()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_.store(true, std::memory_order_relaxed);
-            for (const auto& wake : wakes_)
-                wake->notify_one();
-        }
-        if (starter_.joinable())
-            starter_.join();
-        for (std::thread& t : threads_)
-            if (t.joinable())
-                t.join();
+        // A child forked from the program holds the record of threads that
+        // are not its own: left as it is.
+        if (!forked)
+            stop();
         gone = true;
     }
 
-    KeptHelpers(const KeptHelpers&) = delete;
-    KeptHelpers& operator=(const KeptHelpers&) = delete;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // Lists the round for up to `helpers` helpers, started as needed; false
+    // (nothing listed) where no helper can be had.
+    bool open(Round& r, std::size_t helpers)
+    {
+        {
+            std::unique_lock lock(mutex_);
+            const std::size_t most = job_threads::most_threads() - 1;
+            while (!stopping_ && threads_.size() < std::min(helpers, most) && start_one()) {
+            }
+            r.most = std::min(helpers, threads_.size());
+            if (r.most == 0 || stopping_)
+                return false;
+            r.listed = true;
+            rounds_.push_back(&r);
+        }
+        for (std::size_t i = 0; i < r.most; ++i)
+            work_.notify_one();
+        return true;
+    }
+
+    // Strikes the round off and waits till no helper is in it.
+    void close(Round& r)
+    {
+        std::unique_lock lock(mutex_);
+        if (r.listed) {
+            std::erase(rounds_, &r);
+            r.listed = false;
+        }
+        done_.wait(lock, [&] { return r.in == 0; });
+    }
+
+    void stop()
+    {
+        std::vector<std::thread> stopped;
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            stopping_ = true;
+            stopped = std::move(threads_);
+            threads_.clear();
+        }
+        work_.notify_all();
+        for (std::thread& t : stopped)
+            t.join();
+        const std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
+
+    std::size_t size()
+    {
+        const std::lock_guard lock(mutex_);
+        return threads_.size();
+    }
 
 private:
-    KeptHelpers()
+    Pool()
     {
         ::pthread_atfork(nullptr, nullptr, [] { forked = true; });
     }
 
-    // Starts helpers up to `helpers` and waits till each has set itself up
-    // (a fork or the program's end then never finds one doing so).
-    void start(std::unique_lock<std::mutex>& lock, std::size_t helpers)
+    // Starts one more helper (the mutex held); false where none could be.
+    bool start_one()
     {
-        while (threads_.size() < helpers) {
-            wakes_.push_back(std::make_unique<thread_sync::Wake>());
-            rooms_made_.push_back(0);
-            threads_.emplace_back([this, index = threads_.size()] { serve(index); });
+        const job_threads::StartThread start = g_start_thread.load(std::memory_order_relaxed);
+        const std::size_t index = threads_.size() + 1;
+        try {
+            threads_.push_back((start ? start : start_std_thread)([this, index] { serve(index); }));
+        } catch (const std::system_error&) {
+            return false;
         }
-        ready_.wait(lock, [&] { return set_up_ == threads_.size(); });
-    }
-
-    void take_jobs(const std::function<void(std::size_t)>& work, std::size_t count)
-    {
-        for (std::size_t at = next_++; at < count; at = next_++) {
-            global_memory::keep_thread_heap_top_present(kTopAhead);
-            work(at);
-        }
+        return true;
     }
 
     void serve(std::size_t index)
     {
-        // What a helper's jobs leave for the program lies in its own heap,
-        // given huge pages as the program's heap is (where it is not, no
-        // room is made in it).
-        const bool own_heap = global_memory::keep_thread_heap_in_huge_pages();
-        std::uint64_t seen = 0;
+        char name[16];
+        std::snprintf(name, sizeof name, "vantrel-job/%zu", index);
+        ::pthread_setname_np(::pthread_self(), name);
         std::unique_lock lock(mutex_);
-        std::uint64_t& room_made = rooms_made_[index];
-        thread_sync::Wake& wake = *wakes_[index];
-        ++set_up_;
-        ready_.notify_all();
-        const auto asked_again = [&] { return stopping_.load(std::memory_order_relaxed) || round_ != seen; };
         for (;;) {
-            if (!own_heap && room_made != room_asked_) {
-                room_made = room_asked_;
-                ready_.notify_all();
-            }
-            // Room asked for is made at once, by every helper side by side:
-            // a project being opened asks for it before its planes are
-            // built, and the blocks of the build, of the first drawings and
-            // of the first estimate and quote page then lie in memory made
-            // present. (Made only once the helpers were left alone a while,
-            // one at a time, most of it came after the first estimate or
-            // quote page of a user quick to ask for them, which took their
-            // blocks fresh.) Room left for a round is made once no round
-            // has come for a while (a drawing's rounds come a few
-            // milliseconds apart): the helper is then found at once by a
-            // round of every later burst. A round asked meanwhile (one a
-            // helper just started was started for, among them) is taken
-            // first.
-            const auto may_make_room = [&] { return room_made != room_asked_; };
-            if (may_make_room() && !asked_again() &&
-                (!room_left_ || !wake.wait_for(lock, kLeftAloneAfterRound, asked_again))) {
-                if (!may_make_room())
-                    continue;
-                const std::uint64_t asked = room_asked_;
-                const std::size_t bytes = std::min(room_ / threads_.size(), kMostRoom);
-                lock.unlock();
-                const bool made = global_memory::make_thread_heap_room_present(bytes, [&] {
-                    return stopping_.load(std::memory_order_relaxed) || round_.load(std::memory_order_acquire) != seen;
-                });
-                lock.lock();
-                if (made) {
-                    room_made = asked;
-                    ready_.notify_all();
-                } else {
-                    room_left_ = true;
-                }
-                continue;
-            }
-            wake.wait(lock, [&] { return asked_again() || may_make_room(); });
-            if (stopping_)
+            Round* round = nullptr;
+            work_.wait(lock, [&] { return stopping_ || (round = round_to_join()) != nullptr; });
+            if (!round)
                 return;
-            if (round_ == seen)
-                continue;
-            seen = round_;
-            if (!open_ || index >= asked_)
-                continue;
-            ++taking_;
-            const std::function<void(std::size_t)>& work = *work_;
-            const std::size_t count = count_;
+            ++round->joined;
+            ++round->in;
             lock.unlock();
-            take_jobs(work, count);
+            take_jobs(*round);
             lock.lock();
-            if (--taking_ == 0)
-                done_.notify_one();
+            if (--round->in == 0)
+                done_.notify_all();
         }
     }
 
-    // What a helper's heap has made present ahead of each job it takes
-    // (a job laying a large roof's panels takes tens of kilobytes fresh).
-    static constexpr std::size_t kTopAhead = std::size_t{512} << 10;
-    // The most room a helper makes: a block of it comes from the helper's
-    // heap (of 64 MB; blocks of 32 MB or more are mapped apart), which
-    // keeps room for what its jobs leave.
-    static constexpr std::size_t kMostRoom = std::size_t{24} << 20;
-    // How long the helpers are left alone before they make room they left
-    // for a round: the call that asked it (a build, a drawing, an estimate,
-    // a quote page) may leave the helpers idle for some milliseconds
-    // between its rounds, and keeps its processors.
-    static constexpr std::chrono::milliseconds kLeftAloneAfterRound{100};
-    static inline bool gone = false;
-    static inline bool forked = false;
+    // The first round listed that has jobs to hand out and room for one
+    // more helper.
+    Round* round_to_join() const
+    {
+        for (Round* r : rounds_)
+            if (r->joined < r->most && r->next.load(std::memory_order_relaxed) < r->count)
+                return r;
+        return nullptr;
+    }
+
+    static inline std::atomic<bool> gone{false};
+    static inline std::atomic<bool> forked{false};
     std::mutex mutex_;
-    thread_sync::Wake done_, ready_;
-    std::vector<std::unique_ptr<thread_sync::Wake>> wakes_;  // a helper's each
+    std::condition_variable work_, done_;
     std::vector<std::thread> threads_;
-    std::thread starter_;
-    const std::function<void(std::size_t)>* work_ = nullptr;
-    std::size_t count_ = 0, asked_ = 0, taking_ = 0;
-    std::size_t set_up_ = 0;  // helpers set up
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::uint64_t> round_{0};  // rounds opened (read unlocked between pieces of room made)
-    std::size_t room_ = 0;                  // room asked for, shared among the helpers
-    std::uint64_t room_asked_ = 0;          // times room was asked for
-    std::deque<std::uint64_t> rooms_made_;  // a helper's each: the last asking it made room for
-    bool room_left_ = false;                // room left for a round since asked
-    bool open_ = false;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> begun_{false};  // a round open
+    std::vector<Round*> rounds_;
+    bool stopping_ = false;
 };
+
+// Opens a round of the jobs on the helpers; false where none can be had
+// (the jobs are then the caller's alone).
+bool open_round(Round& r, std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work)
+{
+    if (helpers == 0 || count == 0 || t_in_job)
+        return false;
+    Pool* pool = Pool::get();
+    if (!pool)
+        return false;
+    r.work = &work;
+    r.count = count;
+    return pool->open(r, helpers);
+}
+
+// Takes the jobs left of an open round and waits for the helpers in it;
+// the first exception of a job (null: none).
+std::exception_ptr end_round(Round& r)
+{
+    take_jobs(r);
+    // (A round is open only where the pool was: where it is no more, its
+    // helpers were stopped and every one of them is out.)
+    if (Pool* pool = Pool::get())
+        pool->close(r);
+    return r.failure;
+}
 
 }  // namespace
 
-bool job_threads::run_on_kept(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work,
-                              const std::function<void()>& beside)
+std::size_t job_threads::processors()
 {
-    KeptHelpers* kept = KeptHelpers::get();
-    if (!kept || !kept->begin(count, helpers, work))
-        return false;
-    // The round is closed (the jobs left taken, the helpers out of it)
-    // before work goes, whatever beside does.
-    struct Ending {
-        KeptHelpers* kept;
-        ~Ending() { kept->end(); }
-    } ending{kept};
-    beside();
-    return true;
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<std::size_t>(std::max(CPU_COUNT(&allowed), 1));
+    // A kernel that names more processors than a cpu_set_t holds: the set
+    // sized for them.
+    for (std::size_t cpus = 2 * CPU_SETSIZE; errno == EINVAL && cpus <= (std::size_t{1} << 20); cpus *= 2) {
+        std::vector<cpu_set_t> set((CPU_ALLOC_SIZE(cpus) + sizeof(cpu_set_t) - 1) / sizeof(cpu_set_t));
+        const std::size_t bytes = set.size() * sizeof(cpu_set_t);
+        if (::sched_getaffinity(0, bytes, set.data()) == 0)
+            return static_cast<std::size_t>(std::max(CPU_COUNT_S(bytes, set.data()), 1));
+    }
+    return 1;
 }
 
-void make_kept_thread_heaps_present(std::size_t bytes)
+std::size_t job_threads::most_threads()
 {
-    if (KeptHelpers* kept = KeptHelpers::get())
-        kept->make_room(bytes);
+    const std::size_t set = g_most_threads.load(std::memory_order_relaxed);
+    return set != 0 ? set : std::min(processors(), kMostThreads);
 }
 
-void finish_making_kept_thread_heaps_present()
+void job_threads::set_most_threads(std::size_t threads) { g_most_threads.store(threads, std::memory_order_relaxed); }
+
+void job_threads::set_start_thread(StartThread start) { g_start_thread.store(start, std::memory_order_relaxed); }
+
+std::size_t job_threads::helpers()
 {
-    if (KeptHelpers* kept = KeptHelpers::get())
-        kept->finish_making_room();
+    Pool* pool = Pool::get();
+    return pool ? pool->size() : 0;
 }
 
-std::size_t kept_thread_heap_room(std::size_t sections)
+void job_threads::stop_helpers()
 {
-    // A small project's share is less than a huge page a helper: nothing is
-    // made for it (see global_memory::make_thread_heap_room_present).
-    constexpr std::size_t kPerSection = std::size_t{112} << 10;
-    return sections * kPerSection;
-}
-
-void start_kept_threads_ahead(std::size_t threads)
-{
-    if (threads < 2)
+    if (t_in_job)
         return;
-    if (KeptHelpers* kept = KeptHelpers::get())
-        kept->start_ahead(threads - 1);
+    if (Pool* pool = Pool::get())
+        pool->stop();
+}
+
+void job_threads::run(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work,
+                      const std::function<void()>& beside)
+{
+    Round r;
+    if (!open_round(r, count, helpers, work)) {
+        run_here(count, work, beside);
+        return;
+    }
+    if (beside) {
+        try {
+            beside();
+        } catch (...) {
+            fail(r, std::current_exception());
+        }
+    }
+    if (const std::exception_ptr failure = end_round(r))
+        std::rethrow_exception(failure);
 }
 
 KeptJobs::KeptJobs(std::size_t count, std::size_t threads, std::function<void(std::size_t)> work)
-    : work_(std::move(work)), count_(count)
+    : work_(std::move(work)), round_(std::make_unique<job_threads::Round>())
 {
-    const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
-    if (helpers == 0)
-        return;
-    if (KeptHelpers* kept = KeptHelpers::get())
-        begun_ = kept->begin(count, helpers, work_);
+    const std::size_t helpers = threads < 2 ? 0 : std::min(threads - 1, count);
+    if (!open_round(*round_, count, helpers, work_)) {
+        // Every job is left to end().
+        round_->work = &work_;
+        round_->count = count;
+    }
 }
+
+KeptJobs::~KeptJobs() { static_cast<void>(finish()); }
 
 void KeptJobs::end()
 {
-    if (ended_)
-        return;
-    ended_ = true;
-    if (begun_) {
-        KeptHelpers::get()->end();
-        return;
-    }
-    for (std::size_t at = 0; at < count_; ++at)
-        work_(at);
+    if (const std::exception_ptr failure = finish())
+        std::rethrow_exception(failure);
 }
 
-void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
+std::exception_ptr KeptJobs::finish() noexcept
 {
-    run_jobs_on_threads(count, threads, work);
+    if (ended_)
+        return nullptr;
+    ended_ = true;
+    return end_round(*round_);
 }

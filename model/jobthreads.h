@@ -1,61 +1,70 @@
 #pragma once
 // Independent jobs run on several threads at once: work(i) for every i in
-// [0, count), each on one of up to `threads` threads (the caller's among
-// them; helpers are started only for jobs enough to share). Each job must
-// touch only what is its own; whatever it reports is kept for the caller's
-// thread (see DeferredMessages). The helpers are those kept from one call
-// to the next (see run_jobs_on_kept_threads) where they can be had, else
-// threads started for the call: what a job leaves on its thread (a
-// thread_local) may be met by a later job of another call.
+// [0, count), each on one of up to `threads` threads, the caller's among
+// them. The other threads are the program's helpers: one pool of them,
+// started when first asked for and kept from one call to the next (work
+// that comes at every drawing, in jobs of a few microseconds, does not pay
+// for starting threads), at most one fewer than the threads the program
+// runs on (job_threads::most_threads), named "vantrel-job/N".
+//
+// The rules every call keeps:
+// - Each job touches only what is its own; whatever it reports is kept for
+//   the caller's thread (see DeferredMessages). What a job leaves on its
+//   thread (a thread_local) may be met by a later job of another call.
+// - A call returns once every job has run (or stopped): nothing of it runs
+//   on after.
+// - A job that throws stops the jobs not yet begun; once the others begun
+//   have stopped, the first exception thrown is rethrown on the caller's
+//   thread.
+// - A call from within a job runs its jobs on that job's thread, as does a
+//   call in a child forked from the program and one made while the pool is
+//   stopped or gone (the program's end). Calls from several threads at
+//   once share the helpers.
+// - A helper that cannot be started (std::system_error) leaves its share
+//   of the work to the threads there are: the caller's at least.
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
-#include <vector>
-
-#include "platform/heapreserve.h"
 
 namespace job_threads {
 
-// The jobs on the caller's thread and `helpers` of the helpers kept from
-// one call to the next (see run_jobs_on_kept_threads), the caller running
-// beside() first; false, with nothing run, where those cannot be had: a
-// call from a job of theirs or while a round of theirs is open on any
-// thread, a child forked from the program, the program's end.
-bool run_on_kept(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work,
-                 const std::function<void()>& beside);
+// The processors this process may run on (its affinity: taskset, a
+// container's share), not all the machine has; 1 where they cannot be
+// read.
+std::size_t processors();
 
-// The jobs on the caller's thread and `helpers` more; the caller runs
-// beside() first. The helpers are the kept ones where they can be had,
-// threads started for the call where not.
-template <class Work, class Beside>
-void run(std::size_t count, std::size_t helpers, Work&& work, Beside&& beside)
-{
-    if (helpers != 0 && run_on_kept(count, helpers, std::ref(work), std::ref(beside)))
-        return;
-    std::atomic<std::size_t> next{0};
-    auto run = [&] {
-        for (std::size_t at = next++; at < count; at = next++)
-            work(at);
-    };
-    // What the jobs leave in the program's heap lies in huge pages too.
-    global_memory::keep_heap_growth_in_huge_pages();
-    std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    // What a helper's jobs leave for the program lies in the helper's own
-    // heap: given huge pages, as the program's heap is, it is not faulted
-    // in a page at a time.
-    for (std::size_t i = 0; i < helpers; ++i)
-        pool.emplace_back([&run] {
-            global_memory::keep_thread_heap_in_huge_pages();
-            run();
-        });
-    beside();
-    run();
-    for (std::thread& t : pool)
-        t.join();
-}
+// The threads the program's work runs on at once, its own among them: the
+// processors it may run on, at most kMostThreads (more find too little
+// work of their own), or as set (set_most_threads; 0: as the processors
+// say). Every count of threads the program's work is given comes from
+// this, and the pool holds one fewer helpers at most.
+inline constexpr std::size_t kMostThreads = 8;
+std::size_t most_threads();
+void set_most_threads(std::size_t threads);
+
+// How a helper is started: std::thread by default (null: the default).
+using StartThread = std::thread (*)(std::function<void()> body);
+void set_start_thread(StartThread start);
+
+// The helpers started and not stopped.
+std::size_t helpers();
+
+// Stops every helper and waits for it to end: a helper in a call's jobs
+// takes the jobs left in it first; jobs no helper took are left to their
+// caller. The next call that asks for helpers starts them again. Called
+// before a project closes and as the program ends; from a job, nothing.
+void stop_helpers();
+
+// A call's jobs while they run (see KeptJobs).
+struct Round;
+
+// The jobs on the caller's thread and up to `helpers` helpers; the caller
+// runs beside() first, meanwhile.
+void run(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& work,
+         const std::function<void()>& beside);
 
 }  // namespace job_threads
 
@@ -63,71 +72,50 @@ template <class Work>
 void run_jobs_on_threads(std::size_t count, std::size_t threads, Work&& work)
 {
     const std::size_t helpers = count < 2 || threads < 2 ? 0 : std::min(threads - 1, count - 1);
-    job_threads::run(count, helpers, work, [] {});
+    const std::function<void(std::size_t)> each = std::ref(work);
+    job_threads::run(count, helpers, each, {});
 }
 
 // The same jobs with the caller's thread doing beside() first: helpers are
 // set to the jobs (up to threads - 1 of them), the caller runs beside
 // meanwhile and then takes the jobs left. beside must touch nothing the
 // jobs touch. With one thread, beside and then every job on the caller's.
+// An exception of beside is given to the caller as a job's is.
 template <class Work, class Beside>
 void run_jobs_beside(std::size_t count, std::size_t threads, Work&& work, Beside&& beside)
 {
     const std::size_t helpers = threads < 2 ? 0 : std::min(threads - 1, count);
-    job_threads::run(count, helpers, work, beside);
+    const std::function<void(std::size_t)> each = std::ref(work);
+    const std::function<void()> first = std::ref(beside);
+    job_threads::run(count, helpers, each, first);
 }
 
-// The same jobs on helpers kept from one call to the next: started by the
-// first call that asks for them and then left waiting for the next, so that
-// work that comes at every drawing, in jobs of a few microseconds, does not
-// pay for starting threads each time (which costs the caller a few tenths
-// of a millisecond a thread). Up to `threads` threads (the caller's among
-// them; none started for a job or a thread alone); the jobs as
-// run_jobs_on_threads runs them. Called from any thread: while a round of
-// the helpers is open (a call from one of their jobs, or from a thread
-// beside the one that opened it), a call starts threads of its own; so
-// does a child forked from the program, which has no helpers.
-void run_jobs_on_kept_threads(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
-// The same jobs begun on the kept helpers and left to them while the
-// caller goes on with other work, touching nothing the jobs touch; end()
-// (or the destructor) takes the jobs left on the caller's thread and waits
-// for the helpers. Where no helper can be had (one thread, a child forked
-// from the program, a round still open, whichever thread opened it), end()
-// runs every job on the caller's thread.
+// The same as run_jobs_on_threads (the helpers are always those kept).
+inline void run_jobs_on_kept_threads(std::size_t count, std::size_t threads,
+                                     const std::function<void(std::size_t)>& work)
+{
+    run_jobs_on_threads(count, threads, work);
+}
+
+// The same jobs begun on the helpers and left to them while the caller goes
+// on with other work, touching nothing the jobs touch; end() takes the jobs
+// left on the caller's thread, waits for the helpers in them and rethrows
+// the first exception of a job; finish() does the same and gives that
+// exception back (null: none). The destructor finishes them too, dropping
+// such an exception (end() and finish() are where it is learned of). Up to
+// threads - 1 helpers take them; with one thread (or none to be had), end()
+// runs every job on the caller's.
 class KeptJobs {
 public:
     KeptJobs(std::size_t count, std::size_t threads, std::function<void(std::size_t)> work);
-    ~KeptJobs() { end(); }
+    ~KeptJobs();
     KeptJobs(const KeptJobs&) = delete;
     KeptJobs& operator=(const KeptJobs&) = delete;
     void end();
+    std::exception_ptr finish() noexcept;
 
 private:
     std::function<void(std::size_t)> work_;
-    std::size_t count_ = 0;
-    bool begun_ = false, ended_ = false;
+    std::unique_ptr<job_threads::Round> round_;
+    bool ended_ = false;
 };
-// Has the helpers of run_jobs_on_kept_threads make about `bytes` of room
-// in their own heaps present (shared among them), each once it has no round
-// to work in: a large project's first calls (the estimate, the quote page)
-// then find the fresh blocks their jobs take present rather than fault
-// them in. A round asked meanwhile finds a helper within a huge page of
-// that work; the caller never waits for it. Nothing is made where the
-// helpers' heaps would not keep it (their own heaps not in huge pages, the
-// program's heap not set up: see global_memory::keep_heap_in_huge_pages),
-// nor in a child forked from the program, nor where no helper is started
-// (one thread); helpers started later make it.
-void make_kept_thread_heaps_present(std::size_t bytes);
-// Waits until every helper has made the room asked for (for tests).
-void finish_making_kept_thread_heaps_present();
-// The room a project of `sections` sections has the helpers make present as
-// it is opened: what the jobs of its first estimate and quote page take
-// fresh from the helpers' heaps grows with the sections (at 999 sections,
-// ~70 MB among 7 helpers, taken unevenly); a small project's share is
-// too small to be made.
-std::size_t kept_thread_heap_room(std::size_t sections);
-// Starts the helpers of run_jobs_on_kept_threads for up to `threads`
-// threads ahead, from a thread of its own: the first call that asks for
-// them then finds them started (or waits for them to be), and the caller
-// here pays for starting one thread only.
-void start_kept_threads_ahead(std::size_t threads);

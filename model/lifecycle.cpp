@@ -32,7 +32,6 @@
 #include "model/storehooks.h"
 #include "model/undo.h"
 #include "platform/files.h"
-#include "platform/hugepages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -389,6 +388,9 @@ void load_colors()
 
 void free_project()
 {
+    // No helper works on the project once it is closed: those in jobs left
+    // to them end them first.
+    job_threads::stop_helpers();
     project_flags().project_open = 0;
     clear_sect_stack();
     namelist_free_all();
@@ -492,20 +494,6 @@ void open_named(HWND window, const std::string& dir, const std::string& name)
 int is_saved_project_dir(const std::string& dir)
 {
     return dir_exists(dir) && classify_project_dir(dir) == DirKind::EXISTING ? 1 : 0;
-}
-
-void make_room_for_opened_project(std::size_t sections)
-{
-    // What building the planes and the plan's first drawing take from the
-    // heap, about (their records, rooms and kept copies grow with the
-    // sections), is made present meanwhile, off the program's thread: the
-    // drawing then writes its large rooms into memory already there.
-    constexpr std::size_t HEAP_PER_SECTION = std::size_t{56} << 10;
-    global_memory::make_heap_top_present_behind(sections * HEAP_PER_SECTION);
-    // So is what the build, the first drawings and the first estimate and
-    // quote page take in the kept helpers' own heaps, by every helper at
-    // once.
-    make_kept_thread_heaps_present(kept_thread_heap_room(sections));
 }
 
 int openproj(HWND window)
@@ -659,7 +647,6 @@ int openproj(HWND window)
         }
         int changed = validate_coverage();
         project_helplines_read(window, 1, -1);
-        make_room_for_opened_project(sec_list().size());
         // Built once: the plan view draws these planes at its next redraw
         // (its display list predates them).
         f.planes_dirty = 1;

@@ -11,13 +11,6 @@
 // Opens the project named by projects_dir and project_name, creating it
 // when new; 1 when a project is open afterwards.
 int openproj(HWND main_window);
-// What opening a project of `sections` sections asks once its stores are
-// read, before its planes are built and its plan drawn: the memory these
-// and the first estimate and quote page take is made present off the
-// program's thread (the program's heap meanwhile, the kept helpers' own
-// heaps at once, by every helper side by side).
-void make_room_for_opened_project(std::size_t sections);
-
 // 1 when the directory holds a saved project (its main shape file); 0 for
 // a missing, empty or never-saved directory and for one holding other files.
 int is_saved_project_dir(const std::string& dir);

@@ -138,8 +138,9 @@ int show_stringmsg_file(int id, const char* argument, const std::string& path, c
     return show_text(text + file_and_reason(path, reason), caption);
 }
 
-void report_unopenable(const std::string& path, const char* routine)
+void report_unopenable(const std::string& path, const char* routine, int error)
 {
-    std::string text = std::string("ERROR(") + routine + "): " + path + " could not be opened; it was left as it is.";
+    std::string text = std::string("ERROR(") + routine + "): " + path + " could not be opened (" +
+                       file_error_text(error) + "); it was left as it is.";
     show_message(text.c_str());
 }

@@ -40,8 +40,10 @@ std::string file_and_reason(const std::string& path, const std::string& reason);
 int show_stringmsg_file(int id, const char* argument, const std::string& path, const std::string& reason);
 
 // A file that exists but could not be opened, which the routine leaves as
-// it is: "ERROR(<routine>): <path> could not be opened; it was left as it is."
-void report_unopenable(const std::string& path, const char* routine);
+// it is, and the system's reason (an errno value, file_error_text of
+// model/recfile.h): "ERROR(<routine>): <path> could not be opened
+// (<reason>); it was left as it is."
+void report_unopenable(const std::string& path, const char* routine, int error);
 
 // While one lives, the texts of show_message and show_stringmsg are held
 // instead of shown: an operation that fails in many of its parts at once

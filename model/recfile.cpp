@@ -110,6 +110,12 @@ std::string handle_path(int handle)
     return it != handle_paths().end() ? it->second : std::string();
 }
 
+void name_handle(int handle, const std::string& path)
+{
+    if (handle >= 0)
+        handle_paths()[handle] = path;
+}
+
 int retry_open(const char* path, int flags, int permission)
 {
     bool create = (flags & crt::O_CREAT_) != 0;

@@ -71,8 +71,12 @@ unsigned file_read_failures();
 // The path of the file of the last read failure ("" when unknown).
 const std::string& last_read_failure_path();
 void note_read_failure(const std::string& path);
-// The path a handle of retry_open was opened with ("" when unknown).
+// The path a handle of retry_open was opened with ("" when unknown), or the
+// one name_handle gave it.
 std::string handle_path(int handle);
+// Names the file behind an open handle in the reports of its failures: the
+// work file of a save is named as the file the user knows, which it becomes.
+void name_handle(int handle, const std::string& path);
 
 // The system's error (an errno value) of the last file call of this layer
 // that still failed after its tries (0 before any), and the text that

@@ -13,17 +13,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 
 #include "model/dirs.h"
+#include "model/jobthreads.h"
 #include "model/message.h"
 #include "model/recfile.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sysfile.h"
-#include "platform/wake.h"
 
 // One change a journal records: a file's new content, or its removal.
 struct SaveJournalChange {
@@ -642,7 +640,7 @@ struct LinkJob {
     // before that holds the same, or written anew.
     std::vector<Link> links;
     std::string mark_temp, mark;  // paths
-    // How far the worker got: the links made, and whether the mark is in
+    // How far the helper got: the links made, and whether the mark is in
     // place after them.
     std::size_t done = 0;
     bool mark_placed = false;
@@ -659,7 +657,7 @@ void remove_made_name(const std::string& path)
 
 // A second name to for the file from, in place of a file named to, made
 // with the plain system calls (no case lookup, no shared state: it runs on
-// the worker). False when it could not be made so.
+// the helper). False when it could not be made so.
 bool link_made_name(const std::string& from, const std::string& to)
 {
     if (sysfile::link(from, to) == 0)
@@ -697,7 +695,7 @@ bool write_made_name(const std::string& path, const std::string& bytes)
     return false;
 }
 
-// The worker's part of a job: the files, then the mark, up to the first
+// The helper's part of a job: the files, then the mark, up to the first
 // that fails (the rest is done by finish_snapshot_links' caller).
 void run_link_job(LinkJob& job)
 {
@@ -728,7 +726,7 @@ bool link_or_copy(const std::string& dir, const std::string& from, const std::st
     return crt::link(path_join(dir, from).c_str(), path.c_str()) == 0 || write_file_bytes(path, bytes, Flush::None);
 }
 
-// What the worker left of a job, done here as a commit does it (a file
+// What the helper left of a job, done here as a commit does it (a file
 // that cannot be linked is written); true when the mark is in place.
 bool complete_link_job(LinkJob& job)
 {
@@ -742,40 +740,26 @@ bool complete_link_job(LinkJob& job)
     return job.mark_placed || place_mark(job.mark_temp, job.mark);
 }
 
-// The one job in flight and the thread that runs it. The job belongs to the
-// worker from start until the worker hands it back (work_ null again);
-// everything else here is the main thread's. A process forked from one
-// with a worker has none: its jobs run where they are started, as do those
-// started while a file call hook is set.
+// The one job in flight, run by a helper of the program's (KeptJobs). The
+// job belongs to the helper from start until finish() has waited for it;
+// everything else here is the program's thread's. A job started while a
+// file call hook is set, or where the program runs on one thread, is run
+// where it is started. The job is finished before anything reads or
+// changes its snapshot's files, before its project closes (the undo
+// directory is cleared or its snapshots forgotten: each waits for it
+// first) and at the program's end at the latest (the destructor).
 class SnapshotLinker {
 public:
-    ~SnapshotLinker()
-    {
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        // A process forked from the one that started the worker holds no
-        // thread to wait for: the record of it is left as it is.
-        if (worker_ && worker_pid_ != ::getpid())
-            static_cast<void>(worker_.release());
-        else if (worker_)
-            worker_->join();
-    }
+    ~SnapshotLinker() { static_cast<void>(finish()); }
 
     void start(std::unique_ptr<LinkJob> job)
     {
         job_ = std::move(job);
-        if (crt::file_call_hook_set() || !start_worker()) {
+        if (crt::file_call_hook_set() || job_threads::most_threads() < 2) {
             run_link_job(*job_);
             return;
         }
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            work_ = job_.get();
-        }
-        wake_.notify_all();
+        linking_.emplace(1, 2, [job = job_.get()](std::size_t) { run_link_job(*job); });
     }
 
     const std::string& pending_dir() const
@@ -795,53 +779,19 @@ public:
     {
         if (!job_)
             return -1;
-        // (In a forked process the job is taken up from where it stood at
-        // the fork.)
-        if (worker_ && worker_pid_ == ::getpid()) {
-            std::unique_lock<std::mutex> held(lock_);
-            done_.wait(held, [&] { return work_ == nullptr; });
+        // (A job whose helper failed is completed here from where it
+        // stopped, as one the helper left is.)
+        if (linking_) {
+            static_cast<void>(linking_->finish());
+            linking_.reset();
         }
         const std::unique_ptr<LinkJob> job = std::move(job_);
         return complete_link_job(*job) ? -1 : job->slot;
     }
 
 private:
-    bool start_worker()
-    {
-        if (worker_)
-            return worker_pid_ == ::getpid();  // else the worker of the process this one was forked from
-        try {
-            worker_ = std::make_unique<std::thread>([this] { work(); });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        worker_pid_ = ::getpid();
-        return true;
-    }
-
-    void work()
-    {
-        std::unique_lock<std::mutex> held(lock_);
-        for (;;) {
-            wake_.wait(held, [&] { return stop_ || work_ != nullptr; });
-            if (!work_)
-                return;
-            LinkJob* job = work_;
-            held.unlock();
-            run_link_job(*job);
-            held.lock();
-            work_ = nullptr;
-            done_.notify_all();
-        }
-    }
-
     std::unique_ptr<LinkJob> job_;
-    std::mutex lock_;
-    thread_sync::Wake wake_, done_;
-    LinkJob* work_ = nullptr;
-    bool stop_ = false;
-    std::unique_ptr<std::thread> worker_;
-    pid_t worker_pid_ = 0;
+    std::optional<KeptJobs> linking_;  // while the job is left to a helper
 };
 
 SnapshotLinker& snapshot_linker()
@@ -1468,7 +1418,7 @@ bool SaveTransaction::commit_snapshot()
     // than all the rest). A name the slot may hold is removed before the
     // file is written; a link finds out itself.
     const bool others_may_be_there = !only_held;
-    // What is left to the worker.
+    // What is left to the helper.
     auto behind = std::make_unique<LinkJob>();
     const bool link_behind = link_behind_ && !mark_.empty() && carry_to_ >= 0;
     if (link_behind)
@@ -1642,13 +1592,13 @@ bool SaveTransaction::commit_snapshot()
     std::string mark_temp = mark_temp_path(mark);
     // The mark appears whole in one step: its written temporary takes the
     // mark's exact name (place_mark). The temporary is the slot's mark
-    // before, written over. With links left behind, the worker puts it in
+    // before, written over. With links left behind, the helper puts it in
     // place after them.
     if (!overwrite_file(mark_temp, text, crt::O_EXACTNAME_)) {
         remove_quietly(mark_temp);
         return false;
     }
-    // A few files are done here: handing them to the worker would cost more
+    // A few files are done here: handing them to a helper would cost more
     // than making them.
     constexpr std::size_t FEW_BEHIND = 32;
     if (behind->links.empty()) {
@@ -1949,7 +1899,7 @@ std::shared_ptr<const std::string> KnownSnapshotLookup::bytes(std::string_view n
 
 void forget_snapshot_files(const std::string& tmp_dir, int slot)
 {
-    // Nothing is left to the worker in a slot forgotten; a failure of its
+    // Nothing is left to the helper in a slot forgotten; a failure of its
     // links no longer matters once its files go.
     settle_links();
     FailedLinks& failed = failed_links();

@@ -166,8 +166,9 @@ public:
     // A snapshot's files for which behind holds and that only get a second
     // name (a link to the file of the snapshot before), or that are all
     // written anew (a snapshot that follows none), are linked or written
-    // after the commit returns, on a worker thread, in the order staged, and
-    // the mark is put in place once they are (see finish_snapshot_links).
+    // after the commit returns, by one of the program's helpers (see
+    // KeptJobs), in the order staged, and the mark is put in place once
+    // they are (see finish_snapshot_links).
     // Only for files that the program reads from what it knows the slot
     // holds (known_snapshot_file), never from the disk, while they may still
     // be in flight.
@@ -330,7 +331,7 @@ std::string save_journal_path(const std::string& dir);
 bool is_save_work_name(std::string_view name);
 
 // Waits until the links a snapshot of tmp_dir left behind are made and its
-// mark is in place (completing here what the worker could not): -1 when
+// mark is in place (completing here what the helper could not): -1 when
 // done (or none was left), else the slot whose snapshot could not be
 // completed, its mark not in place. Every function below that reads or
 // changes snapshot files waits so first (a failure found then is kept for

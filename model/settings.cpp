@@ -142,8 +142,8 @@ void settings_written(BOOL ok)
     if (g_write_failure_shown)
         return;
     g_write_failure_shown = true;
-    std::string text = "ERROR: The settings could not be saved to " + ini_file_path() +
-                       "; the file was left as it was.";
+    std::string text = "ERROR: The settings could not be saved to " + ini_file_path() + " (" +
+                       file_error_text(profile_write_error()) + "); the file was left as it was.";
     show_message(text.c_str());
 }
 

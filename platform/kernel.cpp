@@ -1,7 +1,5 @@
 #include "platform/kernel.h"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -54,10 +52,7 @@ unsigned char* system_bytes(unsigned char* old, std::size_t bytes)
     if (bytes > table().fail_above)
         return nullptr;
     std::size_t n = bytes ? bytes : 1;
-    auto* data = static_cast<unsigned char*>(old ? std::realloc(old, n) : std::calloc(n, 1));
-    if (data)
-        global_memory::advise_huge_pages(data, n);
-    return data;
+    return static_cast<unsigned char*>(old ? std::realloc(old, n) : std::calloc(n, 1));
 }
 
 struct ClipboardState {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/hugepages.h"
 #include "platform/win32.h"
 
 // ---- Global memory blocks: a handle per block, freed with GlobalFree ------

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cctype>
 #include <cstdio>
@@ -37,6 +38,8 @@ std::string trim(std::string_view s)
 // every key.
 unsigned g_hold_generation = 0;
 int g_write_holds = 0;
+// Why the last write of a file failed (an errno value; 0 when unknown).
+int g_write_error = 0;
 
 std::string file_path(LPCSTR file)
 {
@@ -172,8 +175,10 @@ KeptFile* kept(const std::string& path)
         return &f;
     }
     std::string bytes;
-    if (!read_bytes(path, bytes))
+    if (!read_bytes(path, bytes)) {
+        g_write_error = errno;  // what a write refused for it reports
         return f.loaded ? &f : nullptr;
+    }
     f.lines = split_lines(bytes);
     f.lines_moved();
     f.on_disk = std::move(bytes);
@@ -201,24 +206,34 @@ bool write_back(const std::string& path, KeptFile& f)
     int fd = -1;
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt)
         fd = sysfile::open(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
+    if (fd < 0) {
+        g_write_error = errno;
         return false;
-    bool ok = crt::write_whole(fd, body.data(), body.size()) == 0;
+    }
+    // The first call that failed says why.
+    int error = 0;
+    auto done = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = errno;
+        return ok;
+    };
+    bool ok = done(crt::write_whole(fd, body.data(), body.size()) == 0);
     if (ok) {
         int r = -1;
         for (int attempt = 0; attempt < 3 && r != 0; ++attempt)
             r = sysfile::fsync(fd);
-        ok = r == 0;
+        ok = done(r == 0);
     }
-    ok = sysfile::close(fd) == 0 && ok;
+    ok = done(sysfile::close(fd) == 0) && ok;
     if (ok) {
         int r = -1;
         for (int attempt = 0; attempt < 3 && r != 0; ++attempt)
             r = sysfile::rename(tmp, path, 0);
-        ok = r == 0;
+        ok = done(r == 0);
     }
     if (!ok) {
         sysfile::unlink(tmp);
+        g_write_error = error;
         return false;
     }
     crt::sync_dir(path_dir(path).c_str());
@@ -488,6 +503,8 @@ void profile_hold_writes()
 }
 
 BOOL profile_readable(LPCSTR file) { return kept(file_path(file)) ? TRUE : FALSE; }
+
+int profile_write_error() { return g_write_error; }
 
 void profile_forget_all()
 {

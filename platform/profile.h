@@ -32,6 +32,10 @@ BOOL profile_release_writes();
 // FALSE when the file exists but could not be read: its values are then
 // the defaults and it is never written.
 BOOL profile_readable(LPCSTR file);
+// Why the last write that failed (a write, a release of the holds) failed:
+// the system's error number (errno) of the call that failed first, 0 when
+// unknown.
+int profile_write_error();
 // Forgets every kept copy, unwritten changes included, as at program start
 // (tests that start the program again).
 void profile_forget_all();

@@ -479,9 +479,10 @@ int printer_pass(HWND window, int preview, HDC surface)
     pp_overflow() = 0;
     plotter_init(surface, 0);
     // The page holds the sheet only, as the preview shows it: what lies
-    // beyond the sheet's edges (on a paper larger than the sheet) is cut.
+    // beyond the sheet's edges (on a paper larger than the sheet) or the
+    // printable area is cut.
     if (metafile)
-        IntersectClipRect(metafile, s.device_left, s.device_top, s.device_right, s.device_bottom);
+        clip_to_printed_sheet(metafile);
     plot_drawing(surface, ps.plot_grid, ps.plot_labels, ps.plot_plane, ps.plot_notes, ps.plot_dimensions,
                  ps.plot_arrows);
     if (preview)

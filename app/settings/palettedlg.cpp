@@ -51,6 +51,7 @@ struct PaletteDialog {
     int ignore_changes = 0;
     // COLOR.LST could not be read whole: its list is not written over it.
     bool unreadable = false;
+    std::string unread_reason;  // the system's reason, when unreadable
 };
 PaletteDialog& dlg()
 {
@@ -120,6 +121,7 @@ void read_schemes()
 {
     dlg().schemes.clear();
     const unsigned failures = file_read_failures();
+    const int errors = file_failure_count();
     const bool opened = open_color(0, 0) >= 0;
     if (opened) {
         unsigned char buf[COLOR_REC_SIZE];
@@ -128,21 +130,36 @@ void read_schemes()
         close_color();
     }
     dlg().unreadable = !opened || file_read_failures() != failures;
+    dlg().unread_reason = dlg().unreadable ? failure_reason(errors) : std::string();
+    if (dlg().unreadable && dlg().unread_reason.empty())
+        dlg().unread_reason = file_error_text(0);
+    // A file that could not be opened was reported, with its reason, by
+    // open_color.
     if (opened && dlg().unreadable) {
-        const std::string text = "ERROR(PaletteDlgProc): " + auxfiles_path("COLOR.LST") +
-                                 " could not be read; the color schemes listed are not saved over it.";
+        const std::string text = "ERROR(PaletteDlgProc): " + auxfiles_path("COLOR.LST") + " could not be read (" +
+                                 dlg().unread_reason + "); the color schemes listed are not saved over it.";
         show_message(text.c_str());
     }
 }
 
 // Writes the list to COLOR.LST and scheme to the project's COLOR.PRJ;
-// false after the failure was reported.
+// false after the failure was reported. With a list that could not be read
+// only COLOR.PRJ is written, and the user told so.
 bool write_schemes(const COLOR_REC& scheme)
 {
     std::vector<COLOR_REC> list;
     for (const SchemeNode& n : dlg().schemes)
         list.push_back(n.rec);
-    return write_color_schemes(dlg().unreadable ? nullptr : &list, scheme) == 1;
+    if (write_color_schemes(dlg().unreadable ? nullptr : &list, scheme) != 1)
+        return false;
+    if (dlg().unreadable) {
+        const std::string text = "WARNING(PaletteDlgProc): The project's color scheme was saved in " +
+                                 project_file_path("COLOR.PRJ") + ". The color schemes listed were not saved in " +
+                                 auxfiles_path("COLOR.LST") + ", which could not be read (" + dlg().unread_reason +
+                                 "); it was left as it is.";
+        show_message(text.c_str());
+    }
+    return true;
 }
 
 bool iequal(const char* a, const char* b)

@@ -61,6 +61,8 @@
 #include "geometry/plan_scale.h"
 #include "materials/ssgrid.h"
 #include "model/dirs.h"
+#include "model/jobthreads.h"
+#include "model/savetx.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"
 #include "objects/objentermode.h"
@@ -449,6 +451,10 @@ bool message_loop_iteration()
 
 void shell_shutdown()
 {
+    // Nothing of the program's runs on after it: the undo's links (a job
+    // of the helpers') made, every helper stopped.
+    finish_snapshot_links(project_tmp_path());
+    job_threads::stop_helpers();
     if (g_accel) {
         DestroyAcceleratorTable(g_accel);
         g_accel = nullptr;

@@ -39,7 +39,6 @@
 #include "model/sections.h"
 #include "model/settings.h"
 #include "platform/gdi.h"
-#include "platform/gdi/inklayer.h"
 #include "platform/gdi/surface.h"
 #include "platform/user.h"
 #include "platform/winspool.h"
@@ -1015,11 +1014,6 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
     // below), for the page's drawing.
     std::optional<QuoteViewCornersAhead> corners;
     if (project_open()) {
-        // The 2D view keeps its pixels on the screen: the room their taking
-        // needs is made ready meanwhile, off the program's thread (on a page
-        // with a report, while the count runs: see below).
-        if (needs.view2d && on_screen && !needs.report)
-            gdi_ink_layer_ahead(dc);
         // The 2D view's window, zoomed to the project (from the store's
         // sections alone).
         const auto plan_window = [&] {
@@ -1067,12 +1061,6 @@ void draw_quote_page(HWND canvas, HDC dc, int on_screen)
                 const int w = screen_view3d_side(std::get<QUOTE_VIEW3D>(ahead->data), quote_item_rect(*ahead, true));
                 view3d_ahead = View3dAhead{ahead, nullptr, w};
             }
-            // (Asked for only now: mapping the room waits for the pieces
-            // being made present behind, right after a change those of the
-            // drawing before, and the mappings of the helpers building the
-            // 3D scene would wait behind it.)
-            if (needs.view2d && on_screen)
-                gdi_ink_layer_ahead(dc);
             // The picture is made ready as the count's round begins, and
             // drawn: the round's jobs for the parts' boxes (as many as there
             // may be) wait till it is ready, those past the boxes it has

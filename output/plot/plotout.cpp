@@ -1,5 +1,6 @@
 #include "output/plot/plotout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -42,6 +43,16 @@ PLOT_FILES& files()
 }
 
 bool plot_pass() { return !measure_only(); }
+
+// What the printed page shows of the sheet, in the printer's device
+// units: the sheet's device range within the page's printable area (0, 0
+// .. HORZRES, VERTRES), beyond which the printer puts nothing on paper.
+// Set by the printer's set-up of every pass.
+RECT& printed_sheet()
+{
+    static RECT r{};
+    return r;
+}
 
 void divide_by_zero(const char* where) { show_stringmsg(MSG_DIVIDE_BY_ZERO, where); }
 
@@ -125,6 +136,7 @@ void shade_bands(HDC preview, double l, double t, double r, double b, bool flip_
     std::int32_t left = px(l), right = px(r), top = py(flip_y ? b : t), bottom = py(flip_y ? t : b);
     pp_setprintable(left, top, right, bottom);
     pp_drawmargins(preview);
+    pp_clipprintable(preview);
 }
 
 void printer_init(HDC preview, int status)
@@ -158,8 +170,11 @@ void printer_init(HDC preview, int status)
     centre_window(xspan, yspan);
     plot_centerdrawarea();
     centre_sheet_on_window();
+    RECT& printed = printed_sheet();
+    printed = RECT{std::max(s.device_left, 0), std::max(s.device_top, 0), std::min(s.device_right, page.horzres),
+                   std::min(s.device_bottom, page.vertres)};
     if (status == 0)
-        printplot_drawextents(preview, 0, 0, page.horzres, page.vertres);
+        printplot_drawextents(preview, printed.left, printed.top, printed.right, printed.bottom);
 }
 
 void hpgl_init(HDC preview, int status)
@@ -295,6 +310,12 @@ void sheet_on_printer(const PRINTER_PAGE& page, double width, double height, std
     left = right - static_cast<std::int32_t>(std::lround(width * page.dpi_x));
     top = -page.offset_y;
     bottom = top + static_cast<std::int32_t>(std::lround(height * page.dpi_y));
+}
+
+void clip_to_printed_sheet(HDC dc)
+{
+    const RECT& r = printed_sheet();
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
 }
 
 void plotter_init(HDC preview, int status)

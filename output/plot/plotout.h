@@ -34,15 +34,22 @@ void sheet_on_printer(const PRINTER_PAGE& page, double width, double height, std
 // set-up in a plot pass and shades the non-printable bands on the preview.
 // The DXF export needs no set-up.
 void plotter_init(HDC preview, int status);
+// Limits what is drawn on a printer's device context to what the printed
+// page shows of the sheet: its device range within the page's printable
+// area, as the printer set-up of the pass (plotter_init) found them. The
+// preview is cut the same way (its printable rectangle is this one in
+// preview pixels).
+void clip_to_printed_sheet(HDC dc);
 // Moves the world window so that its middle lands on the centre of the
 // drawing area of MULT.HDR (record 2) when that is shown for the size;
 // the HPGL form then scales the window down by tens (hpgl_divisor) until
 // it lies within -32000..32000.
 void plot_centerdrawarea();
 void plot_centerdrawarea_hpgl();
-// Shade the non-printable bands of the sheet on the preview and keep the
-// printable rectangle: the HPGL plotter's hard limits, or the printer's
-// printable rectangle in device units.
+// Shade the non-printable bands of the sheet on the preview, keep the
+// printable rectangle and cut what is drawn on the preview after to it:
+// the HPGL plotter's hard limits, or the printer's printable rectangle in
+// device units.
 void hpgl_drawextents(HDC preview);
 void printplot_drawextents(HDC preview, std::int32_t left, std::int32_t top, std::int32_t right,
                            std::int32_t bottom);

@@ -297,6 +297,7 @@ void draw_outline_at(int block, POINT at)
     offset = {saved.x + a.x - b.x, saved.y + a.y - b.y};
     HDC hdc = init_mem_hdc(HDC_PLOTPREVIEW, 1);
     if (hdc) {
+        pp_clipprintable(hdc);
         int rop = SetROP2(hdc, R2_NOT);
         if (s.drag_box) {
             const PNT2D o = offset;
@@ -410,6 +411,7 @@ void pp_redraw()
         SetTextColor(hdc, RGB(0, 0, 0));
         SetTextAlign(hdc, TA_BOTTOM);
         pp_drawmargins(hdc);
+        pp_clipprintable(hdc);
         for (int b : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 6})
             pp_drawblock(hdc, b, 0);
         release_mem_hdc(hdc, HDC_PLOTPREVIEW, 2);
@@ -450,6 +452,14 @@ void pp_drawmargins(HDC hdc)
         if (band.right > band.left && band.bottom > band.top)
             FillRect(hdc, &band, brush);
     DeleteObject(brush);
+}
+
+void pp_clipprintable(HDC hdc)
+{
+    if (!hdc || !pp().printable)
+        return;
+    const RECT p = *pp().printable;
+    IntersectClipRect(hdc, p.left, p.top, p.right, p.bottom);
 }
 
 int pp_blockextents(double& xmin, double& ymin, double& xmax, double& ymax)
@@ -537,6 +547,7 @@ void pp_startmove(int block)
     set_window_cursor(program_settings().dichromatic_cursor == 1 ? "CrossCursor+" : "CrossCursor");
     HDC hdc = init_mem_hdc(HDC_PLOTPREVIEW, 4);
     if (hdc) {
+        pp_clipprintable(hdc);
         HPEN grey = CreatePen(PS_SOLID, 1, RGB(192, 192, 192));
         HGDIOBJ old = SelectObject(hdc, grey);
         COLORREF text = SetTextColor(hdc, RGB(192, 192, 192));

@@ -74,7 +74,8 @@ void pp_freelists();
 // boxes (while dragging).
 void pp_drawblock(HDC hdc, int block, int outline);
 // Paints the preview white, shades the margins, draws every block (the
-// north arrow last) and repaints the window.
+// north arrow last) cut to the printable rectangle and repaints the
+// window.
 void pp_redraw();
 // Paints the preview white.
 void pp_clear();
@@ -82,6 +83,9 @@ void pp_clear();
 // outside it are shaded on every redraw.
 void pp_setprintable(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 void pp_drawmargins(HDC hdc);
+// Cuts what is drawn on hdc after to the printable rectangle, as the
+// printed page is cut (nothing without one).
+void pp_clipprintable(HDC hdc);
 
 // ---- Placing blocks ----
 // The box of the plan block's lines and arcs (without its offset); 0 when

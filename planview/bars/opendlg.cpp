@@ -296,6 +296,23 @@ bool name_listed(HWND dialog, const std::string& name)
     return false;
 }
 
+// The listed name a typed name stands for: itself, or a name typed with the
+// extension of the files listed (a plan file's name may hold periods, and
+// its full name is what a user copies) without it; "" when neither is
+// listed.
+std::string listed_name(HWND dialog, int mode, const std::string& name)
+{
+    if (name_listed(dialog, name))
+        return name;
+    const std::string ext = mode_extension(mode);
+    if (name.size() > ext.size() && ends_with_ci(name, ext)) {
+        std::string stem = name.substr(0, name.size() - ext.size());
+        if (name_listed(dialog, stem))
+            return stem;
+    }
+    return {};
+}
+
 double read_scale(HWND dialog, double fallback)
 {
     double scale = get_dlg_value(dialog, ID_SCALE, 8, 1);
@@ -377,13 +394,16 @@ void confirm(HWND dialog, int mode)
     }
     if (project_name_mode(mode) && !take_project_path(dialog, mode, name))
         return;
-    st.chosen_name = to_upper(name);
     bool must_exist = mode == OPENDLG_DELETE || mode == OPENDLG_DXF || mode == OPENDLG_PLAN || mode == OPENDLG_OBJECTS;
-    if (must_exist && !name_listed(dialog, name)) {
-        st.chosen_name.clear();
-        end_dialog(dialog, 0);
-        return;
+    if (must_exist) {
+        name = listed_name(dialog, mode, name);
+        if (name.empty()) {
+            st.chosen_name.clear();
+            end_dialog(dialog, 0);
+            return;
+        }
     }
+    st.chosen_name = to_upper(name);
     PROGRAM_SETTINGS& s = program_settings();
     if (mode == OPENDLG_DXF) {
         s.importdxf_scale = read_scale(dialog, 12.0);

@@ -73,8 +73,8 @@ void dlist_record(int on);
 int dlist_recording();
 // Room for a recording of about this many solid lines and scaled texts
 // (with their runs and texts) made ready, while the recording holds
-// nothing yet and its room is less: made at once and present off the
-// program's thread, where the room would otherwise be grown and moved as
+// nothing yet and its room is less: made at once, where the room would
+// otherwise be grown and moved as
 // the records come (a drawing that records a large plan from nothing). The
 // characters of the texts, where not given, are taken to be a few to the
 // text; figures are the records other than lines and scaled texts (texts
@@ -82,14 +82,6 @@ int dlist_recording();
 // as it comes.
 void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t characters = 0,
                     std::size_t figures = 0);
-// Once the recording under way ends (the rooms it makes ready then, for
-// its replay and the next recording, asked for first), about `bytes` of the
-// free memory at the top of the program's heap is made present off the
-// program's thread (global_memory::make_heap_top_present_behind): a drawing
-// that takes much more from the heap than this one (an estimate drawn anew
-// after the plan) then writes its rooms into memory already there. Asked
-// again during the same recording, the largest is kept.
-void dlist_heap_top_present_after_recording(std::size_t bytes);
 void dlist_add_point(HDC hdc, const PNT2D& point, int style);
 void dlist_add_line(HDC hdc, const PNT2D& p, const PNT2D& q, int style);
 void dlist_add_arc(HDC hdc, const PNT2D& start, const PNT2D& end, const PNT2D& centre);
@@ -275,12 +267,11 @@ bool dlist_copying_behind();
 // and what giving them again reads (for checks).
 bool dlist_segments_same(const DLIST_SEGMENT& a, const DLIST_SEGMENT& b);
 // Room for copying out together as many records as the list holds now, or
-// has room for where that is more (and a quarter more), made ahead, in
-// memory made present off the program's thread, where the larger room kept
-// for the next large copies is less (that room is grown, what it has
-// present kept): a drawing that will copy out nearly every record it makes (none
-// of its sections kept before) then copies them into memory already
-// present. The copies are the same either way.
+// has room for where that is more (and a quarter more), made ahead where
+// the larger room kept for the next large copies is less (that room is
+// made anew at the larger size): a drawing that will copy out nearly every
+// record it makes (none of its sections kept before) then finds its room
+// made. The copies are the same either way.
 void dlist_copy_room_ahead();
 // How many times a large copy found no room made for it and made its own,
 // since the program started.
@@ -398,9 +389,6 @@ std::size_t dlist_replay_texts_worked();
 // fonts and drawing context writes them again instead of drawing; off, it
 // draws (the picture is the same either way).
 void set_dlist_kept_ink(int on);
-// How many kept inks the replays hold at most, side by side (the one in
-// use and those put aside under other views), each as large as the view.
-int dlist_kept_inks_most();
 // Whether the last replay wrote kept pixels (1) or drew (0).
 int dlist_kept_ink_written();
 // What the last replay did. A replay of records that differ in a few steps

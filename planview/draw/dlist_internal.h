@@ -4,11 +4,14 @@
 // list's one state, and the functions one file calls in another. The files,
 // by step:
 //   dlist_record.cpp  records and recording, reading them back;
-//   dlist_kept.cpp    stretches kept from one recording to the next, and the
-//                     rooms of the recordings before they are taken from;
+//   dlist_copy.cpp    stretches copied out to be kept (on the helpers, or
+//                     behind the program's thread), and their rooms;
+//   dlist_kept.cpp    stretches kept given again in a later recording, and
+//                     the rooms of the recordings before they are taken from;
 //   dlist_replay.cpp  the replay, and the work it keeps for the next one
 //                     (and the work of texts written as they are recorded,
 //                     kept for the first);
+//   dlist_order.cpp   runs' pixels, and the order a replay draws in;
 //   dlist_ink.cpp     kept ink and the repaint in part, and the table of
 //                     the texts' inks (dlist_inks.h);
 //   dlist_match.cpp   step matching for the repaint in part.
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,9 +37,9 @@
 #include "planview/draw/dlist_inks.h"
 #include "planview/draw/keptfont.h"
 #include "planview/draw/viewmap.h"
+#include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/textink.h"
-#include "platform/hugepages.h"
 
 namespace dlist {
 
@@ -141,10 +145,7 @@ struct EXTENT {
 };
 
 // Room for `n` more entries in a vector the list appends to. A vector
-// found full is moved to one of at least twice its room, whose memory is
-// made present at once: a list of many records (every one recorded anew
-// after opening a project) then does not take a page fault for each page of
-// its vectors as it is written.
+// found full is moved to one of at least twice its room.
 // Vectors of the list moved to more room (dlist_rooms_grown).
 inline std::size_t g_rooms_grown = 0;
 
@@ -154,7 +155,6 @@ void grow_room(std::vector<T>& v, std::size_t n)
     ++g_rooms_grown;
     std::vector<T> bigger;
     bigger.reserve(std::max({v.size() + n, 2 * v.capacity(), std::size_t{4096} / sizeof(T) + 1}));
-    global_memory::make_present(bigger.data(), bigger.capacity() * sizeof(T));
     bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     v.swap(bigger);
 }
@@ -167,10 +167,9 @@ void room_for(std::vector<T>& v, std::size_t n = 1)
 }
 
 // A vector of the replays' work resized to `n` entries; where it outgrows
-// its room, the room it moves to is made present at once (see grow_room):
-// the first replays after opening a project make it in new memory.
+// its room, it moves as grow_room moves it.
 template <typename T>
-void resize_present(std::vector<T>& v, std::size_t n)
+void resize_room(std::vector<T>& v, std::size_t n)
 {
     if (v.capacity() < n)
         grow_room(v, n - v.size());
@@ -327,7 +326,7 @@ struct LINE_FLAGS {
     std::int32_t p = 0, q = 0;
 };
 
-// A step of a replay's drawing order (see make_replay_order): steps `first`
+// A step of a replay's drawing order (see dlist_order.cpp): steps `first`
 // to `last` of the list's, runs of lines with one pen drawn in one call, or
 // the one step `first`.
 enum REPLAY_OP_KIND : std::uint32_t { OP_LINES, OP_SCALEDTEXT, OP_STEP };
@@ -656,7 +655,7 @@ inline constexpr std::size_t SCALED_NOT_ADDED = SIZE_MAX;
 std::size_t add_scaledtext(HDC hdc, const PNT2D& anchor, const char* text, std::size_t length, double height,
                            int angle, int rule);
 
-// dlist_kept.cpp: the stretches being copied behind the program's thread
+// dlist_copy.cpp: the stretches being copied behind the program's thread
 // (dlist_copy_segments_behind) read the list's records: whatever writes
 // them (or lets them go) ends the copying first.
 inline std::atomic<bool> g_copies_behind{false};
@@ -667,6 +666,11 @@ inline void settle_copies_behind()
         end_copies_behind();
 }
 
+// dlist_kept.cpp: where a stretch's records lie in this recording noted
+// (place_stretch), and whether a stretch just copied lies in the list's own
+// steps as copied (lies_as_copied, see there).
+void place_stretch(DLIST_SEGMENT_HEAD& h, const STRETCH_PLACE& place);
+bool lies_as_copied(const DLIST_STATE& s, const DLIST_SEGMENT_DATA& d, STRETCH_PLACE& place);
 // dlist_kept.cpp: the stretches given while pending and the room written
 // over, made whole (see there).
 void close_pending();
@@ -683,6 +687,119 @@ void take_written_work();
 bool step_box(HDC hdc, const SCREEN_MAP& map, std::size_t k, HGDIOBJ label_font, RECT& box);
 void replay_steps(HDC hdc, const SCREEN_MAP& map, const std::vector<std::uint32_t>& steps, HGDIOBJ label_font,
                   const RECT* clip);
+
+// How far a line drawn with `pen` can reach beyond the box of its end
+// pixels, and the box of a scaled text's pixels when they are known (see
+// dlist_replay.cpp).
+std::int64_t pen_reach(HPEN pen);
+bool scaledtext_box(const SCREEN_MAP& map, std::uint32_t t, RECT& box);
+
+// Which steps a replay passes over: those whose extent, widened by their
+// pen and the pixels a point's marker reaches, lies wholly outside the
+// drawing context's clip box. A step passed over leaves the current
+// position where drawing it would have left it.
+class REPLAY_CULL {
+public:
+    REPLAY_CULL(HDC hdc, const SCREEN_MAP& map, bool on) : map_(map)
+    {
+        on_ = on && GetClipBox(hdc, &clip_) != 0;
+        if (!on_)
+            return;
+        // When every bounded step lies inside the clip box, none is passed
+        // over: their extents need not be converted one by one.
+        const EXTENT& all = list_bounds();
+        if (all.bounded()) {
+            const POINT a = map_.pixel(all.xmin, all.ymin), b = map_.pixel(all.xmax, all.ymax);
+            steps_inside_ = std::min(a.x, b.x) >= clip_.left && std::max(a.x, b.x) < clip_.right &&
+                            std::min(a.y, b.y) >= clip_.top && std::max(a.y, b.y) < clip_.bottom;
+        }
+    }
+    // Whether the step lies outside; then `end` is the pixel its drawing
+    // would have ended at.
+    bool outside(const STEP& step, const DLIST_STATE& s, POINT& end)
+    {
+        if (!on_ || steps_inside_ || !step.extent.bounded())
+            return false;
+        const bool ends_known = step.lines || step.kind == DLIST_POINT ||
+                                (step.kind == DLIST_LINE && s.figures[step.first].figure.style == 0);
+        if (!ends_known)
+            return false;
+        const POINT a = map_.pixel(step.extent.xmin, step.extent.ymin);
+        const POINT b = map_.pixel(step.extent.xmax, step.extent.ymax);
+        const int width = pen_width(step.pen);
+        if (width < 0)
+            return false;
+        const std::int64_t margin = 8 + width;
+        const std::int64_t left = std::min(a.x, b.x) - margin, right = std::max(a.x, b.x) + margin;
+        const std::int64_t top = std::min(a.y, b.y) - margin, bottom = std::max(a.y, b.y) + margin;
+        if (!(right < clip_.left || left >= clip_.right || bottom < clip_.top || top >= clip_.bottom))
+            return false;
+        // Where drawing it would have left the current position.
+        if (step.lines) {
+            const std::array<double, 4>& e = s.line_ends[step.first + step.lines - 1];
+            end = map_.pixel(e[2], e[3]);  // as run_pixels() gives it
+            return true;
+        }
+        const FIGURE_RECORD& r = s.figures[step.first];
+        if (step.kind == DLIST_LINE) {
+            end = map_.pixel(r.figure.q.x, r.figure.q.y);
+            return true;
+        }
+        end = map_.pixel(r.figure.p.x, r.figure.p.y);
+        end.y += r.figure.style == 1 ? 3 : -5;
+        return true;
+    }
+
+    // The clip box when passing over is on, else null.
+    const RECT* clip() const { return on_ ? &clip_ : nullptr; }
+    // Whether no step is passed over.
+    bool none_outside() const { return !on_ || steps_inside_; }
+
+private:
+    // The width of the pen, -1 when it cannot be told (a pen deleted since).
+    int pen_width(HPEN pen)
+    {
+        if (pen == pen_)
+            return width_;
+        LOGPEN lp{};
+        width_ = pen && GetObjectA(pen, sizeof lp, &lp) ? std::max<int>(1, lp.lopnWidth.x) : -1;
+        pen_ = pen;
+        return width_;
+    }
+
+    // The extent of every bounded step of the list, worked out once for
+    // the records named now (a recording that comes out the same as the one
+    // before keeps it).
+    static const EXTENT& list_bounds()
+    {
+        DLIST_STATE& s = state();
+        if (s.bounds_of != s.content || s.bounds_of == 0) {
+            s.bounds = EXTENT{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (const STEP& step : s.steps)
+                if (step.extent.bounded()) {
+                    s.bounds.add(PNT2D{step.extent.xmin, step.extent.ymin, 0});
+                    s.bounds.add(PNT2D{step.extent.xmax, step.extent.ymax, 0});
+                }
+            s.bounds_of = s.content;
+        }
+        return s.bounds;
+    }
+
+    const SCREEN_MAP& map_;
+    bool on_ = false;
+    bool steps_inside_ = false;
+    RECT clip_{};
+    HPEN pen_ = nullptr;
+    int width_ = -1;
+};
+
+// dlist_order.cpp: the pixels of step k's run of lines, converted under the
+// view prepare_run_pixels made them ready for; the extent of `n` pixels;
+// the drawing order of a replay under `key` (see there).
+const POINT* run_pixels(const SCREEN_MAP& map, std::size_t k);
+RECT pixels_extent(const POINT* px, std::size_t n);
+void prepare_run_pixels(const VIEW_WINDOW& v);
+const std::vector<REPLAY_OP>* replay_order(const SCREEN_MAP& map, const REPLAY_ORDER_KEY& key, bool none_outside);
 
 // dlist_ink.cpp: the kept ink (see there); g_keep_ink: whether one is kept
 // at all (set_dlist_kept_ink).
@@ -701,3 +818,16 @@ REPAINT_TRY repaint_changed(HDC hdc, const SCREEN_MAP& map, const std::string& i
 bool match_steps(const std::vector<std::uint64_t>& old, std::size_t most);
 
 }  // namespace dlist
+
+// A copied stretch: its part of the room it was copied into, each step's
+// record number and place in its parts counted from the stretch's start
+// (how many it holds of each is in the handle's head too). The handle holds
+// the room with it (see dlist_copy_segments).
+struct DLIST_SEGMENT_DATA {
+    std::span<const dlist::STEP> steps;
+    std::span<const std::array<double, 4>> line_ends;
+    std::span<const dlist::LINE_FLAGS> line_flags;
+    std::span<const dlist::FIGURE_RECORD> figures;
+    std::span<const dlist::SCALED_TEXT_RECORD> scaled;
+    std::span<const char> texts;
+};

@@ -15,7 +15,6 @@
 // others, which the kept records, the replay and the kept ink use) are here
 // too.
 #include "planview/draw/dlist_internal.h"
-#include "platform/heapreserve.h"
 
 #include <algorithm>
 #include <array>
@@ -563,17 +562,11 @@ bool same_scaled(const SCALED_TEXT_RECORD& a, const SCALED_TEXT_RECORD& b)
            same_text_place(a.text_at, a.text_size, b.text_at, b.text_size);
 }
 
-// The heap's top made present once the recording under way ends (see
-// dlist_heap_top_present_after_recording).
-std::size_t g_heap_top_after_recording = 0;
-
 // Room for a quarter more than `now` entries given to an empty room whose
-// room is less, its first `now` made present behind (a room holding
-// records is left alone: what stands for its records may point into it).
-// The quarter more is for a list outgrowing what it was expected to hold:
-// it is taken from the heap but left to fault in where it is written, as
-// mostly it is not (made present, it would cost the threads making it
-// present, and the map they hold meanwhile, for nothing).
+// room is less (a room holding records is left alone: what stands for its
+// records may point into it), so that it is not grown and moved as it is
+// written. The quarter more is for a list outgrowing what it was expected
+// to hold.
 template <typename T>
 void room_ahead(std::vector<T>& room, std::size_t now)
 {
@@ -587,13 +580,6 @@ void room_ahead(std::vector<T>& room, std::size_t now)
     } catch (const std::bad_alloc&) {
         return;
     }
-    // What the heap grew by since it was last given huge pages (for this
-    // room mostly) is given them before the room is made present: made
-    // present first, it would be held in small pages, each of which then
-    // costs the recording that first writes it (the first edit after
-    // opening a project records the whole plan in that room).
-    global_memory::keep_heap_growth_in_huge_pages();
-    global_memory::make_present_behind(room.data(), now * sizeof(T));
 }
 
 }  // namespace dlist
@@ -606,9 +592,6 @@ void dlist_record(int on)
     if (on || state().pending || state().over_room)
         settle_copies_behind();
     if (on) {
-        // What the recording takes from where the heap grew since the last
-        // is given huge pages first.
-        global_memory::keep_heap_growth_in_huge_pages();
         // The new list is mostly as long as the old one: it is written over
         // the old one's room (already in memory) rather than grown anew.
         DLIST_STATE& s = state();
@@ -664,20 +647,17 @@ void dlist_record(int on)
         take_written_work();
         DLIST_STATE& s = state();
         // The room of this recording's first replay's work, where none was
-        // given again with its records, is made ready meanwhile, made
-        // present off the program's thread: a drawing recorded anew (an
-        // estimate after a change) then works out its texts and pixels in
-        // memory already there. It goes first (the ranges are made present
-        // in turn): the replay comes before the next recording mostly, and
-        // its work is written from its first step on.
+        // given again with its records, is made for all of it at once: a
+        // drawing recorded anew (an estimate after a change) then works out
+        // its texts and pixels without growing it.
         room_ahead(s.step_pixels, s.steps.size());
         room_ahead(s.line_pixels, 2 * s.line_ends.size());
         room_ahead(s.works, s.scaled.size());
         // So is the room the next recording is written in (the one kept
         // aside longest) where it was never used: room for a list a little
         // longer than this one. Grown as it is written, it would be moved
-        // and faulted in at each doubling (the first edit after opening a
-        // project records the whole plan in it).
+        // at each doubling (the first edit after opening a project records
+        // the whole plan in it).
         room_ahead(s.steps_before2, s.steps.size());
         room_ahead(s.line_ends_before2, s.line_ends.size());
         // (Flags are kept for the lines that have any.)
@@ -685,19 +665,8 @@ void dlist_record(int on)
         room_ahead(s.figures_before2, s.figures.size());
         room_ahead(s.scaled_before2, s.scaled.size());
         room_ahead(s.texts_before2, s.texts.size());
-        // Then the heap's top, where the drawing asked for it (after these,
-        // which its replay takes first).
-        if (s.recording && g_heap_top_after_recording != 0)
-            global_memory::make_heap_top_present_behind(g_heap_top_after_recording);
-        g_heap_top_after_recording = 0;
     }
     state().recording = on != 0;
-}
-
-void dlist_heap_top_present_after_recording(std::size_t bytes)
-{
-    if (state().recording)
-        g_heap_top_after_recording = std::max(g_heap_top_after_recording, bytes);
 }
 
 int dlist_recording() { return state().recording ? 1 : 0; }
@@ -734,7 +703,6 @@ void dlist_room_for(std::size_t lines, std::size_t scaled_texts, std::size_t cha
             std::vector<SCALED_TEXT_WORK> room;
             room.reserve(s.scaled.capacity());
             s.written_works.swap(room);
-            global_memory::make_present_behind(s.written_works.data(), s.told.scaled * sizeof(SCALED_TEXT_WORK));
         } catch (const std::bad_alloc&) {
             // Made when the first text is written.
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <thread>
 
 #include "planview/modes/appmsg.h"
 #include "planview/draw/dlist.h"
@@ -18,8 +17,6 @@
 #include "model/storehooks.h"
 #include "model/winutil.h"
 #include "model/gdiobjects.h"
-#include "model/jobthreads.h"
-#include "platform/gdi/inklayer.h"
 #include "platform/user.h"
 
 namespace {
@@ -94,15 +91,6 @@ LRESULT planview_redraw(int full, int notify)
             view_hooks().invalidate_view3d();
         run_coverage_rebuild(1);
         g_recorded_at = planes_builds();
-        // The rooms later drawings take their ink in (the first edit's,
-        // mostly, and those of the drawings under other views kept beside
-        // it, the estimate's among them) are made ready meanwhile, off the
-        // program's thread.
-        if (!mem_hdc_open())
-            if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
-                gdi_ink_layer_ahead(dc, dlist_kept_inks_most());
-                release_mem_hdc(dc, HDC_PLANVIEW, -1);
-            }
     } else if (HDC dc = init_mem_hdc(HDC_PLANVIEW, -1)) {
         clear_planview(dc, 1);
         dlist_replay(dc);
@@ -125,9 +113,5 @@ void install_planview_redraw()
     // program) and their faces opened, not at the first drawing of a
     // project opened.
     load_fonts_ahead();
-    // A full drawing of a large plan reads its sections on several threads:
-    // they are started now, off the program's thread, not at the first
-    // drawing of a project opened.
-    start_kept_threads_ahead(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     set_redraw_view([](int full, int notify) { planview_redraw(full, notify); });
 }

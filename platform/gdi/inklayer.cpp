@@ -21,7 +21,6 @@
 
 #include "platform/gdi/internal.h"
 #include "platform/cpuwide.h"
-#include "platform/hugepages.h"
 
 namespace gdi {
 
@@ -31,35 +30,15 @@ namespace {
 // the copies taking it needs are as large as the surface, and every pixel
 // of them is written before it is read.
 struct Room {
-    std::unique_ptr<std::byte[]> small;
-    global_memory::HugeBlock large{nullptr, global_memory::HugeBlockFree{}};
-    std::uint32_t* pixels = nullptr;
+    std::unique_ptr<std::uint32_t[]> pixels;
     std::size_t capacity = 0;
 };
-
-// Room for `n` pixels. A large room is a block of its own in huge pages:
-// its first writes fault once per 2 MB, not once per page, where the first
-// taking after opening a project would otherwise fault in every page of
-// its copies.
-// Room from this size on is a block of its own.
-constexpr std::size_t LARGE_ROOM = std::size_t{1} << 20;
 
 Room make_room(std::size_t n)
 {
     if (n > SIZE_MAX / sizeof(std::uint32_t))
         throw std::bad_alloc();
-    const std::size_t bytes = n * sizeof(std::uint32_t);
-    Room r;
-    if (bytes >= LARGE_ROOM)
-        r.large = global_memory::huge_block(bytes);
-    if (r.large) {
-        r.pixels = reinterpret_cast<std::uint32_t*>(r.large.get());
-    } else {
-        r.small = std::make_unique_for_overwrite<std::byte[]>(bytes);
-        r.pixels = reinterpret_cast<std::uint32_t*>(r.small.get());
-    }
-    r.capacity = n;
-    return r;
+    return Room{std::make_unique_for_overwrite<std::uint32_t[]>(n), n};
 }
 
 // The room of surface-sized pixel buffers let go, kept for the next taking:
@@ -108,46 +87,12 @@ public:
         if (room_.capacity < n)
             room_ = make_room(n);
     }
-    std::uint32_t* data() { return room_.pixels; }
-    const std::uint32_t* data() const { return room_.pixels; }
+    std::uint32_t* data() { return room_.pixels.get(); }
+    const std::uint32_t* data() const { return room_.pixels.get(); }
 
 private:
     Room room_;
 };
-
-// Makes spare rooms for `n` pixels where fewer than `rooms` of the spares
-// hold that many, and has them made present on a thread of its own: the
-// takings that next need them find them written over already, where room
-// taken fresh costs the thread that first writes it each of its pages
-// cleared by the system. Only for large rooms.
-void spare_rooms_ahead(std::size_t n, int rooms)
-{
-    if (SparePixels::gone || n > SIZE_MAX / sizeof(std::uint32_t) || n * sizeof(std::uint32_t) < LARGE_ROOM)
-        return;
-    auto& spare = spare_pixels().room;
-    rooms = std::min(rooms, static_cast<int>(spare.size()));
-    int missing = rooms - static_cast<int>(std::count_if(spare.begin(), spare.end(),
-                                                         [n](const Room& room) { return room.capacity >= n; }));
-    // Each room's mapping and its advice wait for the pieces being made
-    // present behind: those at work as the first begins, no new ones.
-    std::optional<global_memory::PresentBehindHold> hold;
-    if (missing > 0)
-        hold.emplace();
-    for (; missing > 0; --missing) {
-        Room room;
-        try {
-            room = make_room(n);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        if (!room.large)
-            return;
-        global_memory::make_present_behind(room.pixels, n * sizeof(std::uint32_t));
-        // In place of the smallest spare (one too small, the others holding enough).
-        *std::min_element(spare.begin(), spare.end(),
-                          [](const Room& a, const Room& b) { return a.capacity < b.capacity; }) = std::move(room);
-    }
-}
 
 }  // namespace
 
@@ -702,14 +647,7 @@ std::shared_ptr<InkLayer> take_ink_layer(HDC hdc, const std::function<void()>& d
 
 std::shared_ptr<InkLayer> gdi_take_ink_layer(HDC hdc, const std::function<void()>& draw)
 {
-    std::shared_ptr<InkLayer> layer = take_ink_layer(hdc, draw);
-    // The layer holds its room while it is kept, often beside others (of
-    // other views): the next taking's room, where no spare is left, is
-    // made ready now, off the program's thread, rather than taken fresh by
-    // that taking.
-    if (layer)
-        spare_rooms_ahead(static_cast<std::size_t>(gdi_ink_layer_pixels(*layer)), 1);
-    return layer;
+    return take_ink_layer(hdc, draw);
 }
 
 bool gdi_put_ink_layer(HDC hdc, const InkLayer& layer)
@@ -988,19 +926,3 @@ long long gdi_ink_layer_pixels(const InkLayer& layer)
     return static_cast<long long>(layer.width) * static_cast<long long>(layer.height);
 }
 
-void gdi_ink_layer_ahead(HDC hdc, int takings)
-{
-    const Dc* dc = find_dc(hdc);
-    const std::shared_ptr<Surface> surface = dc ? dc->draw_surface() : nullptr;
-    if (!surface || SparePixels::gone)
-        return;
-    const std::size_t n = surface->pixels.size();
-    static std::size_t asked_for = 0;
-    if (n == asked_for || n * sizeof(std::uint32_t) < LARGE_ROOM)
-        return;
-    asked_for = n;
-    // Each taking needs a room for its layer's ink (another only where its
-    // drawing reads what lies below): made now, where the spares lack them,
-    // and made present behind.
-    spare_rooms_ahead(n, takings);
-}

@@ -60,12 +60,5 @@ bool gdi_retake_ink_layer_in(HDC hdc, gdi::InkLayer& layer, const RECT& area, co
 // nothing outside it, the layer gdi_take_ink_layer would take, with only
 // the area's pixels marked and read. Null as there.
 std::shared_ptr<gdi::InkLayer> gdi_take_ink_layer_in(HDC hdc, const RECT& area, const std::function<void()>& draw);
-// Makes the room `takings` takings of ink on the DC's surface need (their
-// layers kept side by side), where the spare room of earlier takings is not
-// enough, and has it made present on a thread of its own
-// (global_memory::make_present_behind); once for each size of surface.
-// Each taking makes the room of the next ready in turn, where no spare is
-// left.
-void gdi_ink_layer_ahead(HDC hdc, int takings = 1);
 // How many pixels the layer's surface has (0 for none).
 long long gdi_ink_layer_pixels(const gdi::InkLayer& layer);

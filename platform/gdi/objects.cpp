@@ -6,7 +6,6 @@
 
 #include "platform/gdi/handles.h"
 #include "platform/gdi/internal.h"
-#include "platform/kernel.h"
 
 namespace gdi {
 namespace {
@@ -189,13 +188,7 @@ std::shared_ptr<Bitmap> make_bitmap(int width, int height, int bpp)
     Surface& s = *bitmap->surface;
     s.width = width;
     s.height = height;
-    // The pixels are reserved, given huge pages where the picture is big
-    // enough, and only then cleared: a photo-sized bitmap would otherwise
-    // fault in its memory a page at a time.
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    s.pixels.reserve(pixels);
-    global_memory::advise_huge_pages(s.pixels.data(), pixels * sizeof(std::uint32_t));
-    s.pixels.resize(pixels);
+    s.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     bitmap->bpp = bpp;
     return bitmap;
 }

@@ -27,7 +27,6 @@
 #include <SplashOutputDev.h>
 #include <splash/SplashBitmap.h>
 
-#include "platform/hugepages.h"
 #include "platform/pdf/pagedraw.h"
 
 namespace {
@@ -163,7 +162,12 @@ int main(int argc, char** argv)
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
         if (void* heap = std::malloc(bitmap_bytes)) {
-            global_memory::advise_huge_pages(heap, bitmap_bytes);
+            // (The whole huge pages of it.)
+            constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+            const auto start = reinterpret_cast<std::uintptr_t>(heap);
+            const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1), to = (start + bitmap_bytes) & ~(kHuge - 1);
+            if (to > from)
+                madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
             std::free(heap);
         }
     }

@@ -20,6 +20,7 @@
 #include "platform/crt.h"
 #include "platform/kernel.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "tests/app/export_faults.h"
 #include "tests/app/plot_project.h"
 #include "tests/app/section_inf.h"
@@ -227,7 +228,9 @@ TEST_F(ExportReport, UnwritableFileLeavesNothingBehind)
 
 // A header or extras file that cannot be read: no report short of it. The
 // command says which file and why, once, fails, and the earlier report
-// stays as it was.
+// stays as it was. A header file that is not there is made as the report
+// reads it: a read of it that fails names it, not the work file it is
+// written to first.
 TEST_F(ExportReport, AFileThatCannotBeReadLeavesTheEarlierReport)
 {
     ASSERT_EQ(open_extrasfile(0, 1), 1);
@@ -240,15 +243,25 @@ TEST_F(ExportReport, AFileThatCannotBeReadLeavesTheEarlierReport)
     const struct {
         const char* file;
         crt::FileCall call;
-    } cases[] = {{"MULT.HDR", crt::FileCall::Open}, {"EXTRAS.XTR", crt::FileCall::Read}};
+        bool missing;
+    } cases[] = {{"MULT.HDR", crt::FileCall::Open, false},
+                 {"MULT.HDR", crt::FileCall::Read, false},
+                 {"MULT.HDR", crt::FileCall::Read, true},
+                 {"EXTRAS.XTR", crt::FileCall::Read, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + (c.missing ? " missing" : ""));
         const std::string path = project_file_path(c.file);
+        if (c.missing)
+            fs::remove(resolve_ci(path));
+        else
+            ASSERT_TRUE(fs::exists(resolve_ci(path)));
         const std::string text = "ERROR: Could not read " + path + " (Input/output error). The Export Report file " +
                                  xml_path() + " was not written; an earlier one was left as it was.";
+        msgbox_script::clear_shown();
         EXPECT_EQ(run([&](test::DialogModal& d) {
+                      // The file, or the work file it is made in.
                       crt::set_file_call_hook([&](crt::FileCall call, const char* p) {
-                          return call == c.call && path == (p ? p : "") ? EIO : 0;
+                          return call == c.call && std::string(p ? p : "").rfind(path, 0) == 0 ? EIO : 0;
                       });
                       test::driver().expect_msgbox(IDOK, text);
                       d.click(103);
@@ -256,6 +269,8 @@ TEST_F(ExportReport, AFileThatCannotBeReadLeavesTheEarlierReport)
                   0);
         crt::set_file_call_hook({});
         EXPECT_EQ(msgbox_script::pending(), 0u);
+        ASSERT_EQ(msgbox_script::shown().size(), 1u);
+        EXPECT_EQ(msgbox_script::shown().front().text, text);
         EXPECT_EQ(read_file(xml_path()), "an earlier report\n");
     }
     EXPECT_EQ(run([](test::DialogModal& d) { d.click(103); }), 1);

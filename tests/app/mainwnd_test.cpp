@@ -428,21 +428,30 @@ TEST_F(MainWindow, SecondaryWindowsKeptInTheWorkArea)
     DestroyWindow(w);
 }
 
+// What a full disk at a write of the settings file says: the file and why.
+std::string settings_full_disk_text()
+{
+    return "ERROR: The settings could not be saved to " + ini_file_path() +
+           " (No space left on device); the file was left as it was.";
+}
+
 // A full disk at exit: the settings file cannot be written by the exit's
 // writes (the program's keys, then the tool windows'), and the box that
-// says so appears once.
+// says so, naming the file and the reason, appears once.
 TEST_F(MainWindow, AFullDiskAtExitReportsTheSettingsOnce)
 {
     start();
     msgbox_script::clear_shown();
-    drv.expect_msgbox(IDOK, "ERROR: The settings could not be saved to");
+    const std::string text = settings_full_disk_text();
+    drv.expect_msgbox(IDOK, text);
     crt::set_file_call_hook([](crt::FileCall call, const char*) {
         return call == crt::FileCall::Write || call == crt::FileCall::Sync ? ENOSPC : 0;
     });
     SendMessageA(main, WM_CLOSE, 0, 0);
     drv.pump();
     crt::set_file_call_hook({});
-    EXPECT_EQ(msgbox_script::shown().size(), 1u);
+    ASSERT_EQ(msgbox_script::shown().size(), 1u);
+    EXPECT_EQ(msgbox_script::shown().front().text, text);
     EXPECT_EQ(drv.pending(), 0u);
 }
 
@@ -457,8 +466,9 @@ TEST_F(MainWindow, AFullDiskAtExitIsReportedAfterAnEarlierFailure)
 {
     start();
     msgbox_script::clear_shown();
-    drv.expect_msgbox(IDOK, "ERROR: The settings could not be saved to");
-    drv.expect_msgbox(IDOK, "ERROR: The settings could not be saved to");
+    const std::string text = settings_full_disk_text();
+    drv.expect_msgbox(IDOK, text);
+    drv.expect_msgbox(IDOK, text);
     crt::set_file_call_hook([](crt::FileCall call, const char*) {
         return call == crt::FileCall::Write || call == crt::FileCall::Sync ? ENOSPC : 0;
     });
@@ -467,7 +477,9 @@ TEST_F(MainWindow, AFullDiskAtExitIsReportedAfterAnEarlierFailure)
     SendMessageA(main, WM_CLOSE, 0, 0);
     drv.pump();
     crt::set_file_call_hook({});
-    EXPECT_EQ(msgbox_script::shown().size(), 2u);
+    ASSERT_EQ(msgbox_script::shown().size(), 2u);
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        EXPECT_EQ(b.text, text);
     EXPECT_EQ(drv.pending(), 0u);
 }
 

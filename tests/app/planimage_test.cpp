@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "annotations/ccitt.h"
 #include "annotations/planimg.h"
@@ -792,6 +793,65 @@ TEST_F(PlanImage, AThreePagePdfReimportsItsStoredPage)
     save();
     EXPECT_EQ(std::atoi(stored()["plan_pagenumber"].c_str()), 3);
     EXPECT_EQ(drv.pending(), 0u);
+}
+
+// A name typed with its extension, as it stands in a file manager, is the
+// file of that name, in any case.
+TEST_F(PlanImage, ANameTypedWithItsExtensionIsImported)
+{
+    write_scans();
+    const struct {
+        int type;
+        const char* typed;
+        const char* file;
+    } cases[] = {{9, "RECT.PDF", "RECT.PDF"}, {7, "rect.jpg", "RECT.JPG"}, {1, "Rect.Tif", "RECT.TIF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        close_planimage();
+        import(c.type, c.typed);
+        EXPECT_EQ(drv.pending(), 0u);
+        ASSERT_EQ(planimage_loaded(), 1);
+        EXPECT_EQ(summary().name, scans_.file(c.file));
+    }
+}
+
+// A stored page the PDF no longer has (the file replaced by a shorter one
+// while the project was closed): the project opens with the last page,
+// where the image was, and says so once.
+TEST_F(PlanImage, APageNoLongerInThePdfIsToldOnceWhenTheProjectOpens)
+{
+    write_scans();
+    import(9, "THREE", "0.25", [&] {
+        drv.expect_dialog("PlanPageDlg", [](test::DialogModal& d) {
+            d.click(104);
+            d.click(104);
+            d.click(105);
+        });
+    });
+    ASSERT_EQ(image_isloaded(), 1);
+    ASSERT_EQ(summary().page, 3);
+    plan_moveby(10, 20);
+    save();
+    ASSERT_EQ(closeproj(main, CLOSE_SAVE), 1);
+    std::filesystem::copy_file(scans_.file("RECT.PDF"), scans_.file("THREE.PDF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string text = "WARNING(pdf_load): The PDF has 1 page, so there is no page 3: its last page, page 1, "
+                             "is shown and stored instead.";
+    msgbox_script::clear_shown();
+    drv.expect_msgbox(IDOK, text);
+    reopen();
+    ASSERT_EQ(image_isloaded(), 1);
+    EXPECT_EQ(drv.pending(), 0u);
+    std::vector<std::string> texts;
+    for (const msgbox_script::Box& b : msgbox_script::shown())
+        texts.push_back(b.text);
+    EXPECT_EQ(texts, std::vector<std::string>{text});
+    const PLAN_SUMMARY s = summary();
+    EXPECT_EQ(s.page, 1);
+    EXPECT_EQ(s.width, PDF.width);
+    EXPECT_EQ(s.height, PDF.height);
+    EXPECT_DOUBLE_EQ(s.offset_x, 110.0);
+    EXPECT_DOUBLE_EQ(s.offset_y, 120.0);
 }
 
 // The code trees are built when the main window is made and freed at

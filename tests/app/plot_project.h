@@ -6,9 +6,12 @@
 // inside sheet A. Read back DXF files through ezdxf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 #include "model/points.h"
 #include "model/secinfo.h"
 #include "output/borders.h"
+#include "output/printing.h"
+#include "platform/winspool.h"
 #include "tests/estimating/fixture.h"
 #include "tests/geometry/store_roof.h"
 #include "tests/materials/close_all.h"
@@ -206,6 +211,76 @@ print("LAYERS", " ".join(sorted(l.dxf.name for l in doc.layers)))
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The part of the 11 x 8.5 in sheet A the plot printer's paper prints, as
+// fractions of the sheet from its left and top edges: the sheet lies on
+// the paper's top right corner, the printer prints its printable area.
+struct PrintedPart {
+    double left, top, right, bottom;
+};
+
+inline PrintedPart printed_part_of_sheet_a()
+{
+    HDC dc = GetMyPrinterDC(1, 1);
+    const PRINTER_PAGE page = printer_page(dc);
+    DeleteDC(dc);
+    const double dx = page.dpi_x, dy = page.dpi_y;
+    const double sheet_left = page.paper_width / dx - 11.0;  // on the paper
+    auto across = [&](double paper_x) { return std::clamp((paper_x - sheet_left) / 11.0, 0.0, 1.0); };
+    auto down = [&](double paper_y) { return std::clamp(paper_y / 8.5, 0.0, 1.0); };
+    return {across(page.offset_x / dx), down(page.offset_y / dy), across((page.offset_x + page.horzres) / dx),
+            down((page.offset_y + page.vertres) / dy)};
+}
+
+// A preview's pixels against the printed part of sheet A: those of the
+// bands the paper does not print (a pixel off their edges) that are not the
+// band grey, of how many, and the inked pixels of the printed part within
+// ten pixels of its top and of its bottom edge. `pixel(x, y)` reads the
+// preview's client area of width x height.
+struct BandCheck {
+    int off_band = 0, band_pixels = 0, ink_top = 0, ink_bottom = 0;
+};
+
+template <class Pixel>
+BandCheck check_bands(const PrintedPart& part, int width, int height, Pixel pixel)
+{
+    const COLORREF band = RGB(192, 192, 192), white = RGB(255, 255, 255);
+    const int left = static_cast<int>(part.left * width), right = static_cast<int>(part.right * width);
+    const int top = static_cast<int>(part.top * height), bottom = static_cast<int>(part.bottom * height);
+    BandCheck c;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF p = pixel(x, y);
+            if (x < left - 1 || x > right + 1 || y < top - 1 || y > bottom + 1) {
+                ++c.band_pixels;
+                c.off_band += p != band;
+            } else if (x > left + 1 && x < right - 1 && y > top + 1 && y < bottom - 1 && p != white && p != band) {
+                c.ink_top += y < top + 10;
+                c.ink_bottom += y > bottom - 10;
+            }
+        }
+    return c;
+}
+
+// On Letter and on A4 (PAPERSIZE): `look` plots and returns the preview's
+// pixels against the printed part of sheet A on that paper. The bands hold
+// the band grey alone, the roof drawn up to them.
+inline void expect_bands_cut(const std::function<BandCheck(const PrintedPart&, const std::string& paper)>& look)
+{
+    for (const char* paper : {"letter", "a4"}) {
+        SCOPED_TRACE(paper);
+        setenv("PAPERSIZE", paper, 1);
+        const PrintedPart part = printed_part_of_sheet_a();
+        ASSERT_GT(part.top, 0.0);
+        ASSERT_LT(part.bottom, 1.0);
+        const BandCheck c = look(part, paper);
+        EXPECT_GT(c.band_pixels, 0);
+        EXPECT_EQ(c.off_band, 0) << "of " << c.band_pixels << " pixels of the bands";
+        EXPECT_GT(c.ink_top, 0);
+        EXPECT_GT(c.ink_bottom, 0);
+    }
+    unsetenv("PAPERSIZE");
 }
 
 inline std::vector<std::string> lines_of(const std::string& text, const std::string& prefix)

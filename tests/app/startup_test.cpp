@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "planview/bars/toolwindows.h"
 #include "planview/modes/appmsg.h"
@@ -21,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/geometry/generated_project.h"
 #include "tests/support/temp_dir.h"
 #include "app/shell/digitizer.h"
 #include "app/shell/regress.h"
@@ -247,6 +249,67 @@ TEST_F(StartUp, EveryHookTheShellOwnsIsInstalled)
                 d.enterobject_digbutton);
     const REGRESS_HOOKS& r = regress_hooks();
     EXPECT_TRUE(r.open_project && r.rebuild_planes && r.section_planes && r.close_project);
+}
+
+}  // namespace
+
+namespace {
+
+// A new installation: a folder of auxiliary files of its own, empty.
+class FirstStart : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ini_put_bool(INI_SECTION, "auxiliaryfiles_usepath", 1);
+        ini_put_string(INI_SECTION, "auxiliaryfiles_path", aux.path().string().c_str());
+    }
+    void TearDown() override
+    {
+        // Later starts of this process use the program directory again.
+        program_settings().auxiliaryfiles_usepath = 0;
+        ShellTest::TearDown();
+        ini_put_bool(INI_SECTION, "auxiliaryfiles_usepath", 0);
+    }
+    // The texts of the boxes shown since the last call.
+    static std::vector<std::string> boxes()
+    {
+        std::vector<std::string> texts;
+        for (const msgbox_script::Box& b : msgbox_script::shown())
+            texts.push_back(b.text);
+        msgbox_script::clear_shown();
+        return texts;
+    }
+    TempDir aux, projects;
+};
+
+// What the first start tells, and what the first project then tells (the
+// README says so under "The first start"): the start makes the detail
+// materials; the new project makes nothing; its first roof section, drawn,
+// makes the metal panels.
+TEST_F(FirstStart, TheStartMakesTheDetailsTheFirstSectionTheMetalPanels)
+{
+    using Texts = std::vector<std::string>;
+    const Texts at_start{"Detail File Doesn't Exist.  Creating Default."};
+    const Texts at_first_section{"Metal Panel File Doesn't Exist.  Creating Default."};
+    msgbox_script::clear_shown();
+    for (const std::string& t : at_start)
+        drv.expect_msgbox(IDOK, t);
+    ASSERT_TRUE(shell_startup(nullptr, ""));
+    main = shell_state().main;
+    drv.pump();
+    EXPECT_EQ(boxes(), at_start);
+    open_new_project(projects.path().string() + "/");
+    drv.pump();
+    EXPECT_EQ(boxes(), Texts{});
+    for (const std::string& t : at_first_section)
+        drv.expect_msgbox(IDOK, t);
+    ASSERT_EQ(generated::add_generated_sections(1), 1);
+    project_changed();
+    redraw_view(1, 1);
+    drv.pump();
+    EXPECT_EQ(boxes(), at_first_section);
+    EXPECT_EQ(drv.pending(), 0u);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/viewing/view3d.h"
@@ -506,9 +508,10 @@ TEST_F(View3DWindow, PaletteSchemesThatCannotBeSavedStayInTheDialog)
     EXPECT_EQ(read_file(prj), prj_before);
 }
 
-// A COLOR.LST that cannot be read whole when the dialog opens is said so
-// and never written over with the part read; OK still sets the project's
-// scheme.
+// A COLOR.LST that cannot be opened, or read whole, when the dialog opens
+// is said so with the system's reason and never written over with the part
+// read; OK still sets the project's scheme, and says where it was saved and
+// that the list was not.
 TEST_F(View3DWindow, PaletteListThatCouldNotBeReadIsNotWrittenOver)
 {
     HWND view = open();
@@ -516,25 +519,51 @@ TEST_F(View3DWindow, PaletteListThatCouldNotBeReadIsNotWrittenOver)
     tick();
     const std::string lst = resolve_ci(auxfiles_path("COLOR.LST"));
     const std::string lst_before = read_file(lst);
-    crt::set_file_call_hook([](crt::FileCall call, const char* path) {
-        const std::string p = path ? path : "";
-        return call == crt::FileCall::Read && p.size() >= 9 && p.substr(p.size() - 9) == "COLOR.LST" ? EIO : 0;
-    });
-    drv.expect_msgbox(IDOK, " could not be read; the color schemes listed are not saved over it.");
-    drv.expect_dialog("PaletteDlg", [&](test::DialogModal& d) {
+    const struct {
+        crt::FileCall call;
+        int error;
+        std::string said;  // when the dialog opens
+    } cases[] = {
+        {crt::FileCall::Open, EACCES,
+         "ERROR(open_color): " + auxfiles_path("COLOR.LST") +
+             " could not be opened (Permission denied); it was left as it is."},
+        {crt::FileCall::Read, EIO,
+         "ERROR(PaletteDlgProc): " + auxfiles_path("COLOR.LST") +
+             " could not be read (Input/output error); the color schemes listed are not saved over it."},
+    };
+    for (const auto& c : cases) {
+        const std::string reason = std::strerror(c.error);
+        SCOPED_TRACE(reason);
+        const std::string saved = "WARNING(PaletteDlgProc): The project's color scheme was saved in " +
+                                  project_file_path("COLOR.PRJ") + ". The color schemes listed were not saved in " +
+                                  auxfiles_path("COLOR.LST") + ", which could not be read (" + reason +
+                                  "); it was left as it is.";
+        crt::set_file_call_hook([&c](crt::FileCall call, const char* path) {
+            const std::string p = path ? path : "";
+            return call == c.call && p.size() >= 9 && p.substr(p.size() - 9) == "COLOR.LST" ? c.error : 0;
+        });
+        msgbox_script::clear_shown();
+        drv.expect_msgbox(IDOK, c.said);
+        drv.expect_dialog("PaletteDlg", [&](test::DialogModal& d) {
+            crt::set_file_call_hook({});
+            d.set_text(110, "10");
+            d.set_text(120, "Dusk " + reason);
+            drv.expect_msgbox(IDOK, saved);
+            d.click(1);
+        });
+        SendMessageA(view, WM_KEYDOWN, 'A', 0);
         crt::set_file_call_hook({});
-        d.set_text(110, "10");
-        d.set_text(120, "Dusk");
-        d.click(1);
-    });
-    SendMessageA(view, WM_KEYDOWN, 'A', 0);
-    crt::set_file_call_hook({});
-    EXPECT_EQ(drv.pending(), 0u);
-    EXPECT_STREQ(shade_table().current_scheme.name, "Dusk");
-    EXPECT_EQ(read_file(lst), lst_before);
-    const std::string prj = read_file(resolve_ci(project_file_path("COLOR.PRJ")));
-    ASSERT_EQ(prj.size(), static_cast<std::size_t>(COLOR_REC_SIZE));
-    EXPECT_STREQ(unpack_color_rec(reinterpret_cast<const unsigned char*>(prj.data())).name, "Dusk");
+        EXPECT_EQ(drv.pending(), 0u);
+        std::vector<std::string> texts;
+        for (const msgbox_script::Box& b : msgbox_script::shown())
+            texts.push_back(b.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{c.said, saved}));
+        EXPECT_EQ(shade_table().current_scheme.name, "Dusk " + reason);
+        EXPECT_EQ(read_file(lst), lst_before);
+        const std::string prj = read_file(resolve_ci(project_file_path("COLOR.PRJ")));
+        ASSERT_EQ(prj.size(), static_cast<std::size_t>(COLOR_REC_SIZE));
+        EXPECT_EQ(unpack_color_rec(reinterpret_cast<const unsigned char*>(prj.data())).name, "Dusk " + reason);
+    }
 }
 
 class View3DPrint : public View3DWindow {

@@ -504,28 +504,34 @@ protected:
     // look at, when VANTREL_X11_SHOTS names a folder.
     void keep_shot(RECT r, const std::string& what)
     {
-        const char* dir = std::getenv("VANTREL_X11_SHOTS");
-        if (!dir)
-            return;
-        const x11test::Shot shot(server_->display(), r, screen_);
-        const std::string path = std::string(dir) + "/" + what + "-" + std::to_string(screen_.cx) + ".ppm";
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fprintf(f, "P6\n%ld %ld\n255\n", static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
-            for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x) {
-                    const COLORREF c = shot.at(x, y);
-                    const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
-                    std::fwrite(rgb, 1, 3, f);
-                }
-            std::fclose(f);
-        }
+        x11test::keep_shot(x11test::Shot(server_->display(), r, screen_), r,
+                           what + "-" + std::to_string(screen_.cx));
     }
 };
 
-// Metal Panels: a grid too wide for its page scrolls its columns with a
-// bar drawn under it: its arrows, a click beside the thumb and the thumb
-// dragged bring the last column into view. No grid of any page hangs over
-// its page's frame.
+// A window's sideways bar as the screen shows it along its middle: the
+// first and last pixel of the thumb's raised edges, from the bar's left
+// end; {-1, -1} for none.
+std::pair<int, int> thumb_in(const x11test::Shot& shot, RECT strip)
+{
+    const int thick = strip.bottom - strip.top;
+    const int y = (strip.top + strip.bottom) / 2;
+    std::pair<int, int> thumb{-1, -1};
+    for (int x = strip.left + thick; x < strip.right - thick; ++x) {
+        const COLORREF p = shot.at(x, y);
+        if (p == GetSysColor(COLOR_BTNHIGHLIGHT) && thumb.first < 0)
+            thumb.first = x - strip.left;
+        if (p == GetSysColor(COLOR_3DDKSHADOW))
+            thumb.second = x - strip.left;
+    }
+    return thumb;
+}
+
+// Metal Panels: a grid too wide for its page (its last column cut) scrolls
+// its columns with a bar drawn under it, whose thumb is as long as the
+// share of the scrolling columns shown: its arrows, a click beside the
+// thumb and the thumb dragged bring the last column wholly into view. No
+// grid of any page hangs over its page's frame.
 TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
 {
     ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
@@ -538,8 +544,10 @@ TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
     bool done = false;
     x11test::LayoutProblems problems;
     int first = -1, after_arrow = -1, after_page = -1, after_drag = -1, last = -1, bar_face = 0, bar_pixels = 0;
+    int bar_length = 0, thumb_length = 0;
     int arrow_back = -1;
     bool last_shown = false;
+    std::pair<int, int> thumb{-1, -1}, thumb_at_end{-1, -1};
     user::set_modal_hook([&](user::ModalLoop& loop) {
         if (loop.kind == user::ModalKind::Menu) {
             pump_until([&] { return loop.window && x11::window_of(loop.window) != 0; });
@@ -582,7 +590,10 @@ TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
         HWND page = propsheet::page_window(frame, 0);
         HWND grid = GetDlgItem(page, 200);
         SSDATA& s = *spreadsheet_data(grid);
-        if (s.last_left_column <= s.left_column) {
+        int end_left = 0;
+        const int end = s.columns - 1;
+        const bool all_whole = sscolumn_left(s, end, end_left) && end_left + s.col(end).pixel_width - 1 <= s.client.right;
+        if (all_whole) {
             // This display's faces let every column fit the page; with wider
             // ones the editor lays the grid out to scroll them.
             RECT pc{};
@@ -599,7 +610,7 @@ TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
         ClientToScreen(grid, &o);
         const int thick = GetSystemMetrics(SM_CYHSCROLL);
         const RECT strip{o.x, o.y + c.bottom, o.x + c.right, o.y + c.bottom + thick};
-        keep_shot(RECT{strip.left - 10, strip.top - 60, strip.right + 30, strip.bottom + 10}, "metal-panels-bar");
+        keep_shot(RECT{strip.left - 10, o.y - 10, strip.right + 30, strip.bottom + 10}, "metal-panels-bar");
         {
             const x11test::Shot shot(server_->display(), strip, screen_);
             for (int y = strip.top; y < strip.bottom; ++y)
@@ -607,9 +618,12 @@ TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
                     ++bar_pixels;
                     bar_face += shot.at(x, y) == GetSysColor(COLOR_BTNFACE);
                 }
+            thumb = thumb_in(shot, strip);
         }
         first = s.left_column;
         last = s.last_left_column;
+        bar_length = c.right;
+        thumb_length = (c.right - 2 * thick) * (s.columns - s.last_left_column) / (s.columns - first);
         const int y = (strip.top + strip.bottom) / 2;
         click(POINT{strip.right - thick / 2, y});  // the right arrow
         pump_until([&] { return s.left_column != first; });
@@ -644,7 +658,8 @@ TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
         int left = 0;
         sscolumn_left(s, s.columns - 1, left);
         last_shown = left >= 0 && left + s.col(s.columns - 1).pixel_width <= c.right + 1;
-        keep_shot(RECT{strip.left - 10, strip.top - 60, strip.right + 30, strip.bottom + 10}, "metal-panels-end");
+        thumb_at_end = thumb_in(x11test::Shot(server_->display(), strip, screen_), strip);
+        keep_shot(RECT{strip.left - 10, o.y - 10, strip.right + 30, strip.bottom + 10}, "metal-panels-end");
         click_control(frame, IDCANCEL);
         done = true;
     });
@@ -664,6 +679,12 @@ TEST_P(X11MaterialsScreens, EveryGridStaysInItsPageAndScrollsWhatItCannotShow)
     EXPECT_GT(after_page, first);
     EXPECT_EQ(after_drag, last);
     EXPECT_TRUE(last_shown);
+    // The thumb: at the start of the track, as long as the share of the
+    // scrolling columns shown at the end; then at the track's end.
+    ASSERT_GE(thumb.first, 0) << "no thumb";
+    EXPECT_EQ(thumb.first, thick);
+    EXPECT_NEAR(thumb.second - thumb.first + 1, thumb_length, 2);
+    EXPECT_EQ(thumb_at_end.second, bar_length - thick - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, X11MaterialsScreens, ::testing::Values(SIZE{1000, 700}, SIZE{1600, 1000}),

@@ -13,6 +13,7 @@
 #include "annotations/planimg.h"
 #include "annotations/plancmds.h"
 #include "annotations/planrec.h"
+#include "annotations/planwindow.h"
 #include "planview/draw/viewmap.h"
 #include "model/shellhooks.h"
 #include "model/settings.h"
@@ -22,6 +23,7 @@
 #include "tests/annotations/planimage_fixture.h"
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/plan_check.h"
+#include "tests/support/x11_layout.h"
 
 namespace {
 
@@ -150,6 +152,77 @@ TEST_F(X11PlanImage, ANewUserImportsAScanAndLooksAtItsProperties)
         EXPECT_DOUBLE_EQ(summary.scale_factor, 1.0);
     }
     user::set_modal_hook(nullptr);
+}
+
+// The scan's name typed with its extension, as a file manager shows it,
+// and Enter import it; the Plan Image window then comes up over the plan
+// with its caption whole in its title bar.
+TEST_F(X11PlanImage, ANameTypedWithItsExtensionImportsTheScanAndItsWindowShowsItsCaption)
+{
+    open_project();
+    planimage_install();
+    TempDir scans;
+    write_file(scans.file("p.pbm"), planfix::pbm_bytes(planfix::drawing(1000, 500)));
+    ASSERT_TRUE(planfix::run("/usr/bin/convert " + scans.file("p.pbm") +
+                             " -type TrueColor -units PixelsPerInch -density 200 -quality 100 JPG:" +
+                             scans.file("BARN.JPG")));
+    PROGRAM_SETTINGS& s = program_settings();
+    s.plan_usepath = 2;
+    s.importplan_previouspath = scans.path().string();
+    s.importplan_scale = 0.125;
+    s.plan_extension = 7;
+    s.windows.planwindow_show = 1;
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0 && differing_pixels(main) == 0; }));
+    bool chooser_on_screen = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (loop.name != "OpenDlg")
+            return;
+        HWND dlg = loop.window;
+        chooser_on_screen = pump_until([&] { return x11::window_of(dlg) != 0 && differing_pixels(dlg) == 0; });
+        type_text("barn.jpg");
+        type(XK_Return);
+    });
+    PostMessageA(main, WM_COMMAND, 6912, 0);
+    ASSERT_TRUE(pump_until([&] { return image_isloaded() == 1 && IsWindowEnabled(main); }));
+    user::set_modal_hook(nullptr);
+    EXPECT_TRUE(chooser_on_screen);
+    PLAN_SUMMARY summary;
+    ASSERT_EQ(plan_summary(summary), 1);
+    EXPECT_EQ(summary.name, scans.file("BARN.JPG"));
+
+    HWND window = planwindow_handle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(pump_until([&] {
+        return IsWindowVisible(window) && x11::window_of(window) != 0 && differing_pixels(window) == 0;
+    }));
+    char title[64] = {};
+    GetWindowTextA(window, title, sizeof title);
+    EXPECT_STREQ(title, "Plan Image");
+    // A window manager draws its own title bar; without one the program's
+    // frame shows the caption, left of its close box, read from the server.
+    if (const char* wm = std::getenv("VANTREL_X11_WM"); wm && *wm)
+        return;
+    RECT wr{}, cr{};
+    GetWindowRect(window, &wr);
+    GetClientRect(window, &cr);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&cr), 2);
+    const int border = cr.left - wr.left;
+    const RECT bar{wr.left + border, wr.top + border, wr.right - border - GetSystemMetrics(SM_CYCAPTION), cr.top - 1};
+    const x11test::Shot shot(server_->display(), bar, screen_);
+    const COLORREF fill = shot.at(bar.left, bar.top);
+    int first = -1, last = -1;
+    for (int x = bar.left; x < bar.right; ++x)
+        for (int y = bar.top; y < bar.bottom; ++y)
+            if (shot.at(x, y) != fill) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    const SIZE whole =
+        x11test::text_extent(window, "Plan Image", 0, DT_SINGLELINE | DT_NOPREFIX, GetStockObject(DEFAULT_GUI_FONT));
+    ASSERT_GE(first, 0) << "no caption drawn";
+    EXPECT_GE(last - first + 3, whole.cx) << "the caption is cut: " << last - first + 1 << " of " << whole.cx;
 }
 
 namespace {

@@ -69,9 +69,12 @@ TEST_F(Grid, ScrollRangesOfAWideSheet)
     int sum = pw * (1 + (12 - k));
     EXPECT_LE(sum - pw, s.client.right);
     EXPECT_GT(sum + pw, s.client.right);
-    int lo = 0, hi = 0;
-    GetScrollRange(grid, SB_HORZ, &lo, &hi);
-    EXPECT_EQ(hi, k - 1);
+    // One step per scrolling column, the page those shown at the end.
+    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(grid, SB_HORZ, &h);
+    EXPECT_EQ(h.nMin, 0);
+    EXPECT_EQ(h.nMax, 10);
+    EXPECT_EQ(static_cast<int>(h.nPage), 12 - k);
     // Fewer rows than shown: nothing to scroll down.
     SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
     GetScrollInfo(grid, SB_VERT, &si);
@@ -337,6 +340,116 @@ TEST_F(Grid, KeysBringTheCurrentColumnIntoView)
     EXPECT_EQ(s.left_column, 1);
     drv.key(VK_TAB, test::Shift);
     EXPECT_EQ(s.left_column, s.last_left_column);
+}
+
+// The thumb of the grid's sideways bar as its window shows it: the first
+// and last pixel of its raised face along the bar's middle, in client x;
+// {-1, -1} when the bar has none.
+std::pair<int, int> shown_thumb(HWND grid)
+{
+    RECT c{};
+    GetClientRect(grid, &c);
+    POINT origin{0, 0};
+    ClientToScreen(grid, &origin);
+    RECT w{};
+    GetWindowRect(grid, &w);
+    const int dx = origin.x - w.left, dy = origin.y - w.top;
+    const int thick = GetSystemMetrics(SM_CYHSCROLL);
+    HDC dc = GetWindowDC(grid);
+    std::pair<int, int> thumb{-1, -1};
+    for (int x = thick; x < c.right - thick; ++x) {
+        const COLORREF p = GetPixel(dc, dx + x, dy + c.bottom + thick / 2);
+        if (p == GetSysColor(COLOR_BTNHIGHLIGHT) && thumb.first < 0)
+            thumb.first = x;
+        if (p == GetSysColor(COLOR_3DDKSHADOW))
+            thumb.second = x;
+    }
+    ReleaseDC(grid, dc);
+    return thumb;
+}
+
+// Whether a column's box, its right line included, lies inside the client.
+bool wholly_shown(const SSDATA& s, int col)
+{
+    int x = 0;
+    return sscolumn_left(s, col, x) && x + s.col(col).pixel_width - 1 <= s.client.right;
+}
+
+// Row markers, two fixed columns and three scrolling ones of which two and
+// a half fit beside them (as Metal Panels in a wide font): the bar has a
+// thumb of two thirds of its track, its arrows, track and thumb scroll a
+// column at a time as far as the last column wholly shown, and Tab into
+// the cut column scrolls it into view.
+TEST_F(Grid, AFewScrollingColumnsScrollUntilTheLastIsWhole)
+{
+    make_sheet(3, 5, 1);
+    show(5);
+    SSDATA& s = *sheet;
+    const int pw = s.col(0).pixel_width;
+    int fixed = 0;
+    ASSERT_TRUE(sscolumn_left(s, 2, fixed));
+    const int room = fixed + 2 * (pw - 1) + pw / 2;
+    layout = SSLAYOUT{10, 10, layout.right + room - s.client.right, 5};
+    SendMessageA(grid, SSM_SETLAYOUT, reinterpret_cast<WPARAM>(&layout), 0);
+    drv.pump();
+    ASSERT_EQ(s.client.right, room);
+    ASSERT_FALSE(wholly_shown(s, 4));
+    EXPECT_EQ(s.last_left_column, 3);
+
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(grid, SB_HORZ, &si);
+    EXPECT_EQ(si.nMax - static_cast<int>(si.nPage) + 1 - si.nMin, 1);  // one step: columns 2 and 3 first
+    const int track = s.client.right - 2 * GetSystemMetrics(SM_CYHSCROLL);
+    auto [start, end] = shown_thumb(grid);
+    ASSERT_GE(start, 0) << "no thumb";
+    EXPECT_NEAR(end + 1 - start, track * 2 / 3, 2);
+
+    const int y = s.client.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2;
+    const int thick = GetSystemMetrics(SM_CYHSCROLL);
+    struct Step {
+        const char* what;
+        int x;      // a click there, or the thumb dragged there
+        bool drag;
+        int left;
+    } steps[] = {
+        {"right arrow", s.client.right - thick / 2, false, 3},
+        {"right arrow at the end", s.client.right - thick / 2, false, 3},
+        {"left arrow", thick / 2, false, 2},
+        {"track right of the thumb", s.client.right - thick - 2, false, 3},
+        {"track left of the thumb", thick + 2, false, 2},
+        {"thumb dragged to the end", s.client.right, true, 3},
+        {"thumb dragged back", 0, true, 2},
+    };
+    for (const Step& st : steps) {
+        if (st.drag) {
+            auto [a, b] = shown_thumb(grid);
+            const int from = (a + b) / 2;
+            drv.mouse_down(grid, from, y);
+            drv.mouse_move(grid, (from + st.x) / 2, y);
+            drv.mouse_move(grid, st.x, y);
+            drv.mouse_up(grid, st.x, y);
+        } else {
+            drv.click(grid, st.x, y);
+        }
+        EXPECT_EQ(s.left_column, st.left) << st.what;
+        EXPECT_EQ(GetScrollPos(grid, SB_HORZ), st.left - 2) << st.what;
+        EXPECT_EQ(wholly_shown(s, 4), st.left == 3) << st.what;
+        // The thumb at the start of its track, or at its end.
+        auto [a, b] = shown_thumb(grid);
+        EXPECT_EQ(st.left == 2 ? a : b, st.left == 2 ? thick : s.client.right - thick - 1) << st.what;
+    }
+
+    // Tab from the description into the cut column.
+    SendMessageA(grid, WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
+    click_cell(0, 1);
+    drv.key(VK_TAB);
+    EXPECT_EQ(s.left_column, 2);
+    drv.key(VK_TAB);
+    drv.key(VK_TAB);
+    EXPECT_EQ(s.current_column, 4);
+    EXPECT_EQ(s.left_column, 3);
+    EXPECT_EQ(GetScrollPos(grid, SB_HORZ), 1);
+    EXPECT_TRUE(wholly_shown(s, 4));
 }
 
 TEST_F(Grid, PixelsOfHeadingsPickedUpRowAndTheSpaceBeyond)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,9 +12,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/dxfproject_hooks.h"
+#include "model/jobthreads.h"
 #include "model/lifecycle.h"
 #include "model/planimage_hooks.h"
 #include "model/project.h"
@@ -547,6 +550,70 @@ TEST_F(LifecycleTest, AFailedSaveAtCloseKeepsTheChangesForRestore)
     msgbox_script::expect(IDYES, "Restore");
     open("JOB");
     EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A project closed while the links of its last checkpoint are made on a
+// helper and while jobs are left to the helpers: once it is closed no
+// helper is left and nothing writes in its folders (what they hold stays
+// as the close left it), whether the close drops its undo directory or
+// keeps it for a restore (a save that failed).
+TEST_F(LifecycleTest, NoThreadWritesInAProjectOnceItIsClosed)
+{
+    // What the projects' folder holds, file by file.
+    auto holds = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root()))
+            if (e.is_regular_file())
+                files[e.path().string()] = read_file(e.path().string());
+        return files;
+    };
+    job_threads::set_most_threads(4);
+    for (bool save_fails : {false, true}) {
+        if (save_fails)
+            make_saved_project({"A"});
+        open("JOB");
+        // Every section's file of the second checkpoint is a link to the
+        // first's, made behind it.
+        for (int i = 0; i < 300; ++i)
+            add_section(("S" + std::to_string(i)).c_str(), SK_REGULAR, {1000, 1000, 2000, 1000, 2000, 2000});
+        project_changed();
+        ASSERT_EQ(project_checkpoint(2000), 1);
+        change("B");
+        const UNDO_LIST& undo = undo_list();
+        EXPECT_TRUE(snapshot_links_pending(project_tmp_path(),
+                                           undo.entries[static_cast<std::size_t>(undo.position)].slot));
+        std::atomic<int> running{0}, ran{0};
+        KeptJobs jobs(200, 4, [&](std::size_t) {
+            ++running;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++ran;
+            --running;
+        });
+        if (save_fails) {
+            fs::remove_all(dir_.path() / "JOB.DIR");
+            msgbox_script::expect(IDOK, "ERROR(closeproj): The project could not be saved");
+            EXPECT_EQ(closeproj(nullptr, CLOSE_SAVE), 0);
+            EXPECT_EQ(msgbox_script::pending(), 0u);
+            EXPECT_TRUE(fs::exists(dir_.path() / "JOB.TMP"));
+        } else {
+            EXPECT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+            EXPECT_FALSE(fs::exists(dir_.path() / "JOB.TMP"));
+        }
+        EXPECT_EQ(job_threads::helpers(), 0u);
+        EXPECT_EQ(running.load(), 0);
+        const int ran_at_close = ran.load();
+        const std::map<std::string, std::string> closed = holds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(holds(), closed) << (save_fails ? "kept for a restore" : "dropped");
+        EXPECT_EQ(ran.load(), ran_at_close);
+        // The jobs no helper took are the caller's.
+        jobs.end();
+        EXPECT_EQ(ran.load(), 200);
+        crash();
+        fs::remove_all(dir_.path() / "JOB.TMP");
+        fs::remove_all(dir_.path() / "JOB.DIR");
+    }
+    job_threads::set_most_threads(0);
 }
 
 TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)

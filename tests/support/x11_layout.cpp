@@ -1,6 +1,7 @@
 #include "tests/support/x11_layout.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/controls.h"
@@ -37,6 +38,24 @@ COLORREF Shot::at(int x, int y) const
     if (x < area_.left || x >= area_.right || y < area_.top || y >= area_.bottom || px_.empty())
         return CLR_INVALID;
     return px_[static_cast<std::size_t>((y - area_.top) * (area_.right - area_.left) + (x - area_.left))];
+}
+
+void keep_shot(const Shot& shot, RECT r, const std::string& name)
+{
+    const char* dir = std::getenv("VANTREL_X11_SHOTS");
+    if (!dir)
+        return;
+    FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+    if (!f)
+        return;
+    std::fprintf(f, "P6\n%ld %ld\n255\n", static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = shot.at(x, y);
+            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
 }
 
 // The size a text needs in a font (the window's own when none), wrapped at

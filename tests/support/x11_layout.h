@@ -24,6 +24,10 @@ private:
     std::vector<COLORREF> px_;
 };
 
+// A rectangle of a shot as the PPM file name + ".ppm" in the folder
+// VANTREL_X11_SHOTS names, for a person to look at; nothing without it.
+void keep_shot(const Shot& shot, RECT r, const std::string& name);
+
 // The size a text needs in a font (the window's own when none), wrapped at
 // width with DT_WORDBREAK.
 SIZE text_extent(HWND c, const std::string& text, int width, UINT flags, HGDIOBJ font = nullptr);

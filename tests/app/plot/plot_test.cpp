@@ -973,6 +973,42 @@ TEST_F(PlotPdf, ThePrintedPageHoldsWhatThePreviewShowsCutToTheSheet)
     EXPECT_GE(shown.colours.size(), 2u);  // black and at least one colour
 }
 
+// At a quarter inch a foot a roof larger than the sheet runs into the bands
+// the printer cannot print, on Letter and on A4: the preview shows them in
+// the band grey only, as the printed page shows nothing there, and the roof
+// up to them.
+TEST_F(PlotPdf, ThePreviewCutsTheRoofAtTheBandsThePageCannotPrint)
+{
+    const double s6 = six_in_twelve();
+    const int barn =
+        store_roof_section("BARN", SK_REGULAR, {{-20, -30}, {60, -30}, {60, 50}, {-20, 50}}, {s6, s6, s6, s6});
+    SECT_REC rec;
+    s_get_rec(barn, rec);
+    INF_REC inf;
+    i_get_rec(rec.info_index, inf);
+    inf.panel_width = 3.0;  // the stock panel's
+    inf.panel_length = 40.0;
+    i_put_rec(rec.info_index, inf);
+    project_flags().planes_dirty = 1;
+    start_sec(0, 0);
+    plot_project::expect_bands_cut([&](const plot_project::PrintedPart& part, const std::string&) {
+        plot_project::BandCheck c;
+        run_plot([&](test::DialogModal& d) {
+            d.set_text(105, "0.250000");
+            d.click(150);  // Update Preview
+            HWND preview = pp_window();
+            UpdateWindow(preview);
+            RECT r{};
+            GetClientRect(preview, &r);
+            HDC dc = GetDC(preview);
+            c = plot_project::check_bands(part, r.right, r.bottom, [&](int x, int y) { return GetPixel(dc, x, y); });
+            ReleaseDC(preview, dc);
+            d.click(IDCANCEL);
+        });
+        return c;
+    });
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "tests/app/x11_shell_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/print_env.h"
+#include "tests/support/x11_layout.h"
 
 namespace {
 
@@ -59,10 +61,57 @@ protected:
         return (r.right - r.left) * (r.bottom - r.top) - count_screen_pixels(r, RGB(255, 255, 255));
     }
 
-public:
-    // For a timer procedure of the test.
-    int ink_of(HWND preview) { return drawn_pixels(preview); }
-    bool on_screen_as_painted(HWND top) { return differing_pixels(top) == 0; }
+    // A printer plot of sheet A with its border on "PDF File".
+    static void plot_on_pdf_printer(const PrintEnvironment& printing)
+    {
+        PROGRAM_SETTINGS& s = program_settings();
+        s.plot_printer = "PDF File,PDF," + printing.documents();
+        s.plot_plottype = PLOT_TYPE_PRINTER;
+        s.printer_plotsize = 0;
+        s.plot_border = 1;
+    }
+    // Runs the Plot command. The dialog runs its own message loop, as in the
+    // program: a timer waits until the first pass has run and the screen
+    // shows the dialog as the program painted it, with no paint pending,
+    // lets `look` look at the preview there, and closes the dialog.
+    void plot_and_look(const std::function<void(HWND preview)>& look)
+    {
+        static std::function<void(HWND)> looking;
+        static X11Plot* self = nullptr;
+        static int ticks = 0;
+        looking = look;
+        self = this;
+        ticks = 0;
+        SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+            HWND preview = pp_window();
+            HWND dialog = preview ? GetParent(preview) : nullptr;
+            const bool settled = dialog && pp_passdone() && !GetUpdateRect(dialog, nullptr, FALSE) &&
+                                 !GetUpdateRect(preview, nullptr, FALSE) && self->differing_pixels(dialog) == 0;
+            if (!settled && ++ticks < 500)
+                return;
+            KillTimer(nullptr, id);
+            if (settled)
+                looking(preview);
+            if (dialog)
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        plot_fn(main);
+        looking = nullptr;
+    }
+    // The preview as the server shows it against the printed part of the
+    // sheet; kept as a picture when VANTREL_X11_SHOTS names a folder.
+    plot_project::BandCheck bands_of(HWND preview, const plot_project::PrintedPart& part, const std::string& name)
+    {
+        RECT c{};
+        GetClientRect(preview, &c);
+        POINT o{0, 0};
+        ClientToScreen(preview, &o);
+        const RECT r{o.x, o.y, o.x + c.right, o.y + c.bottom};
+        const x11test::Shot shot(server_->display(), r, screen_);
+        x11test::keep_shot(shot, r, name);
+        return plot_project::check_bands(part, c.right, c.bottom,
+                                         [&](int x, int y) { return shot.at(o.x + x, o.y + y); });
+    }
 };
 
 TEST_F(X11Plot, CtrlPPreviewMoveHeadersAndExportDxfAndExit)
@@ -164,11 +213,7 @@ TEST_F(X11Plot, PrinterPreviewShowsTheSheetWhenItOpens)
     put_mem_org(0, 6250, 4525);
     put_mem_org(1, 5250, 4025);
     project_flags().planes_dirty = 1;
-    PROGRAM_SETTINGS& s = program_settings();
-    s.plot_printer = "PDF File,PDF," + printing.documents();
-    s.plot_plottype = PLOT_TYPE_PRINTER;
-    s.printer_plotsize = 0;
-    s.plot_border = 1;
+    plot_on_pdf_printer(printing);
     plot_scaleratio() = 1.0;
     worldmap_show(1);  // as a new user has it: the dialog hides it while open
     bool told = false;
@@ -178,34 +223,41 @@ TEST_F(X11Plot, PrinterPreviewShowsTheSheetWhenItOpens)
         told = true;
         return true;
     });
-    // The dialog runs its own message loop, as in the program. A timer
-    // waits until the first pass has run and the screen shows the dialog
-    // as the program painted it, with no paint pending, looks at the
-    // preview there, and closes the dialog.
-    static X11Plot* self = nullptr;
-    static int ink = -1, ticks = 0;
-    self = this;
-    ink = -1;
-    ticks = 0;
     user::set_modal_hook([](user::ModalLoop&) {});
-    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
-        HWND preview = pp_window();
-        HWND dialog = preview ? GetParent(preview) : nullptr;
-        const bool settled = dialog && pp_passdone() && !GetUpdateRect(dialog, nullptr, FALSE) &&
-                             !GetUpdateRect(preview, nullptr, FALSE) && self->on_screen_as_painted(dialog);
-        if (!settled && ++ticks < 500)
-            return;
-        KillTimer(nullptr, id);
-        if (settled)
-            ink = self->ink_of(preview);
-        if (dialog)
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    });
-    plot_fn(main);
+    int ink = -1;
+    plot_and_look([&](HWND preview) { ink = drawn_pixels(preview); });
     EXPECT_TRUE(told);
     // The roof's outline and panels and the shaded bands beyond the
     // printable area.
     EXPECT_GT(ink, 2000);
+}
+
+// At a quarter inch a foot a roof larger than the sheet runs into the bands
+// the printer cannot print: on Letter and on A4 the preview shows those
+// bands in their grey alone, as the printed page shows nothing there, and
+// the roof up to them.
+TEST_F(X11Plot, PreviewAtAQuarterInchCutsTheRoofAtTheUnprintableBands)
+{
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(main) != 0; }));
+    PrintEnvironment printing;
+    open_project();
+    const double s6 = six_in_twelve();
+    store_roof_section("BARN", SK_REGULAR, {{0, 0}, {80, 0}, {80, 80}, {0, 80}}, {s6, s6, s6, s6});
+    put_mem_org(0, store_world_x(70), store_world_y(70));
+    put_mem_org(1, store_world_x(10), store_world_y(10));
+    project_flags().planes_dirty = 1;
+    plot_on_pdf_printer(printing);
+    program_settings().plot_autocenter = 1;
+    plot_scaleratio() = 0.25 / project_scale();
+    test::pass_missing_file_boxes([](const msgbox_script::Box& box) {
+        return box.text.rfind("The plot of sheet A has no border", 0) == 0;
+    });
+    user::set_modal_hook([](user::ModalLoop&) {});
+    plot_project::expect_bands_cut([&](const plot_project::PrintedPart& part, const std::string& paper) {
+        plot_project::BandCheck seen;
+        plot_and_look([&](HWND preview) { seen = bands_of(preview, part, "plot-preview-quarter-" + paper); });
+        return seen;
+    });
 }
 
 }  // namespace

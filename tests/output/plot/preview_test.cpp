@@ -129,6 +129,49 @@ TEST_F(PreviewTest, DragMovesTheBlockByTheMouseWayOnlyWhenAccepted)
     EXPECT_FALSE(pp_dragging());
 }
 
+// Items running into the bands outside the printable rectangle are cut at
+// its edges, as the printed page cuts them: on a redraw and while a block
+// is dragged, the bands show their grey and nothing else.
+TEST_F(PreviewTest, ItemsAreCutAtThePrintableRectangle)
+{
+    record_line(PP_PLAN, {11000, 0}, {0, 8500});     // corner to corner
+    record_line(PP_BORDER, {5500, 0}, {5500, 8500});  // down the middle, pixel column 550
+    const RECT printable{25, 20, 1075, 810};
+    pp_setprintable(printable.left, printable.top, printable.right, printable.bottom);
+    auto band_faults = [&] {
+        UpdateWindow(preview_);
+        HDC dc = GetDC(preview_);
+        int faults = 0;
+        for (int y = 0; y < 850; ++y)
+            for (int x = 0; x < 1100; ++x) {
+                const POINT p{x, y};
+                if (!PtInRect(&printable, p))
+                    faults += GetPixel(dc, x, y) != RGB(192, 192, 192);
+            }
+        ReleaseDC(preview_, dc);
+        return faults;
+    };
+    auto inked = [&](int x, int y) {
+        HDC dc = GetDC(preview_);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(preview_, dc);
+        return c != RGB(255, 255, 255) && c != RGB(192, 192, 192);
+    };
+    pp_redraw();
+    EXPECT_EQ(band_faults(), 0);
+    // Drawn up to the edges.
+    EXPECT_TRUE(inked(550, printable.top));
+    EXPECT_TRUE(inked(550, printable.bottom - 1));
+    pp_anchor() = 1;
+    pp_startmove(PP_BORDER);
+    ASSERT_TRUE(pp_dragging());
+    test::driver().mouse_move(preview_, 500, 400);
+    EXPECT_EQ(band_faults(), 0);
+    test::driver().click(preview_, 500, 400, VK_RBUTTON);
+    EXPECT_FALSE(pp_dragging());
+    EXPECT_EQ(band_faults(), 0);
+}
+
 TEST_F(PreviewTest, JCyclesTheSixAnchors)
 {
     record_line(PP_BORDER, {3000, 3000}, {5000, 3000});  // first point at pixel (800, 300)

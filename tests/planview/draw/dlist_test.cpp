@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -32,12 +30,6 @@
 #include "model/storehooks.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
-#include "platform/heapreserve.h"
-#include "platform/hugepages.h"
-
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -3029,7 +3021,6 @@ TEST_F(DisplayList, StretchesCopiedOnSeveralThreadsAreThoseCopiedOnOne)
     EXPECT_FALSE(dlist_segments_same(one[3], one[4]));
 }
 
-
 namespace {
 
 // Records part k of a grid of parts, `across` by `down` apart: a run of 60
@@ -3047,7 +3038,6 @@ void record_grid_part(HDC dc, int k, double across, double down, double w, doubl
     dlist_add_solid_lines(line_pen(CI_BLACK), ends.data(), ends.size() / 2);
     dlist_add_scaledtext(dc, PNT2D{x + 5, y + 5, 0}, ("S" + std::to_string(k)).c_str(), size, 0, 1);
 }
-
 
 // Gives copies again in a recording of their own: the list then holds the
 // records drawn.
@@ -3273,100 +3263,3 @@ TEST_F(DisplayList, ARecordingGivenRoomAheadHoldsWhatItWasGivenWithoutGrowing)
     EXPECT_EQ(replayed_whole(), picture);
 }
 
-namespace {
-
-// Whether the mapping of /proc/self/smaps holding the address is advised
-// for huge pages.
-bool advised_for_huge_pages(const void* address)
-{
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    std::ifstream smaps("/proc/self/smaps");
-    bool inside = false;
-    for (std::string line; std::getline(smaps, line);) {
-        unsigned long from = 0, to = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' ')) {
-            inside = at >= from && at < to;
-            continue;
-        }
-        if (inside && line.rfind("VmFlags:", 0) == 0)
-            return line.find(" hg") != std::string::npos;
-    }
-    return false;
-}
-
-// The room the next recording is written in, made ahead where the heap
-// grew since it was last given huge pages, lies in huge pages too: made
-// present in small pages, each would cost the next recording (the first
-// edit after opening a project) as it first wrote it.
-TEST_F(DisplayList, RoomMadeAheadWhereTheHeapGrewLiesInHugePages)
-{
-    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"))
-        GTEST_SKIP() << "the kernel has no transparent huge pages";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const HPEN pen = line_pen(CI_BLACK);
-    auto room_in_huge_pages = [pen] {
-        global_memory::ask_for_huge_pages(true);
-        global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-        constexpr std::size_t kLines = 100000;
-        std::vector<PNT2D> ends(2 * kLines);
-        for (std::size_t i = 0; i < ends.size(); ++i)
-            ends[i] = PNT2D{10.0 + static_cast<double>(i % 900), 10.0 + static_cast<double>(i / 900 % 900), 0};
-        dlist_record(1);
-        dlist_add_solid_lines(pen, ends.data(), kLines);
-        // The heap grows past its reserve (blocks held, never written)
-        // before the recording ends.
-        const auto reserved_to = reinterpret_cast<std::uintptr_t>(sbrk(0));
-        std::vector<std::unique_ptr<unsigned char[]>> held;
-        while (reinterpret_cast<std::uintptr_t>(sbrk(0)) <= reserved_to && held.size() < 64)
-            held.emplace_back(new unsigned char[std::size_t{8} << 20]);
-        dlist_record(0);
-        const std::vector<std::array<double, 4>>& room = dlist::state().line_ends_before2;
-        const auto* middle = room.data() + room.capacity() / 2;
-        return room.capacity() >= kLines && reinterpret_cast<std::uintptr_t>(middle) > reserved_to &&
-               advised_for_huge_pages(middle);
-    };
-    EXPECT_EXIT(std::exit(room_in_huge_pages() ? 0 : 1), ::testing::ExitedWithCode(0), "");
-}
-
-// How many of the pages of `bytes` at the heap's free top, from the second
-// huge page past its start (the first holds what the heap wrote there),
-// are present.
-std::size_t heap_top_pages_present(std::size_t bytes)
-{
-    constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-    constexpr std::size_t kPage = 4096;
-    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    const std::uintptr_t top = end - mallinfo2().keepcost;
-    const std::uintptr_t from = ((top + kHuge - 1) & ~(kHuge - 1)) + kHuge;
-    if (from + bytes > end)
-        return SIZE_MAX;
-    std::vector<unsigned char> in(bytes / kPage);
-    if (mincore(reinterpret_cast<void*>(from), bytes, in.data()) != 0)
-        return SIZE_MAX;
-    return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
-}
-
-// The heap's free top a drawing asks for while it records is made present
-// once the recording ends (after the rooms made ready then), not before.
-TEST_F(DisplayList, HeapTopAskedForWhileRecordingIsMadePresentOnceTheRecordingEnds)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr std::size_t kBytes = std::size_t{8} << 20;
-    auto made_present_at_the_end = [] {
-        global_memory::keep_heap_in_huge_pages(std::size_t{64} << 20);
-        std::vector<unsigned char> probe(std::size_t{1} << 20);
-        if (!global_memory::make_present(probe.data(), probe.size()))
-            return 0;  // (the kernel cannot make memory present at once)
-        dlist_record(1);
-        dlist_heap_top_present_after_recording(std::size_t{32} << 20);
-        global_memory::finish_making_present();
-        if (heap_top_pages_present(kBytes) != 0)
-            return 1;
-        dlist_record(0);
-        global_memory::finish_making_present();
-        return heap_top_pages_present(kBytes) == kBytes / 4096 ? 0 : 2;
-    };
-    EXPECT_EXIT(std::exit(made_present_at_the_end()), ::testing::ExitedWithCode(0), "");
-}
-
-}  // namespace

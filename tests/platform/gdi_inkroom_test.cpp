@@ -1,6 +1,6 @@
-// Room for kept ink made ahead (and made present on a thread of its own):
-// a taking in it keeps the pixels the drawing writes, for the first surface
-// size and for the next, for one taking or several.
+// The room kept ink is taken in (spare room of layers let go, reused by
+// the next takings): a taking keeps the pixels the drawing writes, for the
+// first surface size and for the next, for one taking or several.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi/inklayer.h"
 #include "platform/gdi/surface.h"
-#include "platform/hugepages.h"
 
 namespace {
 
@@ -26,14 +25,12 @@ void drawing(HDC dc, int w, int h)
     DeleteObject(pen);
 }
 
-TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
+TEST(InkLayerRoom, ATakingAtEachSurfaceSizeKeepsTheInkTheDrawingWrites)
 {
     for (const auto& size : {std::pair{1024, 768}, std::pair{1280, 900}}) {
         const int w = size.first, h = size.second;
         auto surface = std::make_shared<gdi::Surface>(w, h);
         HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
-        gdi_ink_layer_ahead(dc);
-        global_memory::finish_making_present();
         // Over a picture, then put on a white surface: the drawing's pixels
         // there, as it draws them over white.
         for (auto& p : surface->pixels)
@@ -52,10 +49,9 @@ TEST(InkLayerAhead, TheRoomMadeAheadKeepsTheInkTheDrawingWrites)
     }
 }
 
-// Rooms made ahead for several takings: the layers, kept side by side,
-// take their room from those made ahead and keep their own drawing's
-// pixels.
-TEST(InkLayerAhead, RoomsMadeAheadForSeveralTakingsKeepEachItsOwnInk)
+// Several takings: the layers, kept side by side, each keep their own
+// drawing's pixels.
+TEST(InkLayerRoom, SeveralTakingsKeepEachItsOwnInk)
 {
     struct Case {
         int w, h, takings;
@@ -64,8 +60,6 @@ TEST(InkLayerAhead, RoomsMadeAheadForSeveralTakingsKeepEachItsOwnInk)
         const int w = c.w, h = c.h;
         auto surface = std::make_shared<gdi::Surface>(w, h);
         HDC dc = gdi_create_window_dc(surface, POINT{0, 0}, RECT{0, 0, w, h});
-        gdi_ink_layer_ahead(dc, c.takings);
-        global_memory::finish_making_present();
         auto draw = [&](int k) {
             HPEN pen = CreatePen(PS_SOLID, 1 + k, RGB(200, 40 * k, 0));
             HGDIOBJ old = SelectObject(dc, pen);
@@ -97,11 +91,10 @@ TEST(InkLayerAhead, RoomsMadeAheadForSeveralTakingsKeepEachItsOwnInk)
     }
 }
 
-// Each taking makes the room of the next ready where no spare is left:
-// layers taken one after another and kept side by side (one let go on the
+// Layers taken one after another and kept side by side (one let go on the
 // way, its room taken by the next) each keep the pixels of their own
 // drawing, whatever the takings after them wrote.
-TEST(InkLayerAhead, LayersKeptSideBySideEachKeepTheirOwnDrawing)
+TEST(InkLayerRoom, LayersKeptSideBySideEachKeepTheirOwnDrawing)
 {
     const int w = 1100, h = 800;
     auto surface = std::make_shared<gdi::Surface>(w, h);
@@ -133,7 +126,6 @@ TEST(InkLayerAhead, LayersKeptSideBySideEachKeepTheirOwnDrawing)
         if (k == 3)
             kept[1].reset();
     }
-    global_memory::finish_making_present();
     for (int k = 0; k < N; ++k) {
         if (!kept[static_cast<std::size_t>(k)])
             continue;
