@@ -56,6 +56,15 @@ int show_message(const char* text)
     return MessageBoxA(nullptr, text ? text : "", "Vantrel", MB_OK | MB_TASKMODAL);
 }
 
+int show_message_unheld(const char* text)
+{
+    HeldMessages* const held = g_held;
+    g_held = nullptr;
+    const int r = show_message(text);
+    g_held = held;
+    return r;
+}
+
 namespace {
 
 // Shows a text under caption, or holds it while a HeldMessages lives.

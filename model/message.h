@@ -26,6 +26,10 @@ enum : int {
 // Shows text under the caption "Vantrel" with OK, task-modal, no owner;
 // returns the box's result.
 int show_message(const char* text);
+// The same, shown also while a HeldMessages lives: for what an operation
+// came upon and dealt with on its way, which is no part of its own outcome
+// (that it reports in its own words) and must be told all the same.
+int show_message_unheld(const char* text);
 
 // Shows string-table text id (at most 79 characters), used as a format for
 // argument when argument is not null. Caption "Error" for ids 500..513,

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <new>
 #include <set>
 #include <cstdint>
 #include <cstdio>
@@ -103,9 +105,10 @@ Presence presence(const std::string& path)
 enum class Flush { None, Full };
 
 // Writes bytes as the whole of the file at path. False when anything failed.
-bool write_file_bytes(const std::string& path, const std::string& bytes, Flush flush)
+// create: the open flags that make the file (OPEN_CREATE_NEW: only a new one).
+bool write_file_bytes(const std::string& path, const std::string& bytes, Flush flush, int create = OPEN_CREATE)
 {
-    int fd = retry_open(path.c_str(), OPEN_CREATE | crt::O_EXACTNAME_, OPEN_PERMISSION);
+    int fd = retry_open(path.c_str(), create | crt::O_EXACTNAME_, OPEN_PERMISSION);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, bytes);
@@ -115,16 +118,32 @@ bool write_file_bytes(const std::string& path, const std::string& bytes, Flush f
     return ok;
 }
 
+void remove_made_name(const std::string& path);
+
+// A save's own work file (a name is_save_work_name knows) written anew:
+// whatever holds its name goes first, and the file is made new, so that
+// nothing left under that name (a link to a file elsewhere) is written
+// through.
+bool write_work_file(const std::string& path, const std::string& bytes, Flush flush)
+{
+    remove_made_name(path);
+    return write_file_bytes(path, bytes, flush, OPEN_CREATE_NEW);
+}
+
 // Makes the file at path hold bytes by writing over it where it is (it is
 // made when missing). Only for files a journal in place stands for, where
 // a write cut short leaves a file that the journal makes whole again, and
 // for a snapshot's mark being written, which counts only once it is put in
 // place. (Not cut to nothing first: the file system flushes a file cut to
-// nothing and written again when it is closed.) more_flags: open flags
-// added, crt::O_EXACTNAME_ for a name the program made.
+// nothing and written again when it is closed.) A name that is a link, a
+// FIFO or a device is never written through: that fails here, and the
+// journal puts a file in its place instead (apply_journal). more_flags:
+// open flags added, crt::O_EXACTNAME_ for a name the program made.
 bool overwrite_file(const std::string& path, const std::string& bytes, int more_flags = 0)
 {
-    int fd = retry_open(path.c_str(), crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_ | more_flags, OPEN_PERMISSION);
+    int fd = retry_open(path.c_str(),
+                        crt::O_CREAT_ | crt::O_RDWR_ | crt::O_BINARY_ | crt::O_NOFOLLOW_ | crt::O_NONBLOCK_ | more_flags,
+                        OPEN_PERMISSION);
     if (fd < 0)
         return false;
     bool ok = write_all(fd, bytes) && retry_chsize(fd, static_cast<long>(bytes.size())) == 0;
@@ -148,11 +167,12 @@ bool sync_file(const std::string& path)
 }
 
 // A new file that takes the place of an old one keeps the old one's
-// permissions (a file shared by a group stays writable for it).
+// permissions (a file shared by a group stays writable for it); one that
+// replaces a link takes nothing of the link's target.
 void keep_permissions(const std::string& temp, const std::string& final_path)
 {
     struct stat old_stat;
-    if (::stat(resolve_ci(final_path).c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
+    if (::lstat(resolve_ci(final_path).c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
         ::chmod(temp.c_str(), old_stat.st_mode & 07777);
 }
 
@@ -406,30 +426,177 @@ bool read_journal(const std::string& text, std::vector<JournalChange>& changes, 
     return at == text.size();
 }
 
-// Puts the journal's changes in place where a file does not hold them yet
-// (a file's new content goes to a temporary file first, then takes the
-// file's place in one step). False when a change could not be made.
+// The largest journal a save writes: a journal is one file of the
+// program's file layer, whose sizes and offsets are 32-bit (the Windows
+// program's long), and it is read whole, as the save held it whole. A
+// larger file is no journal of a save.
+constexpr std::size_t JOURNAL_MAX_BYTES = 0x7FFFFFFF;
+
+// What a journal's file turned out to be: missing, read, something a save
+// never leaves under that name (a link, a FIFO, a device, a folder, a file
+// too large), or not readable.
+enum class JournalFile { Missing, Read, Unfit, Failed };
+
+// Reads the regular file at path whole, at most max bytes, as untrusted
+// input: opened without following a link and without waiting (a FIFO), and
+// only a regular file is read. why tells what an unfit one is.
+JournalFile read_regular_file(const std::string& path, std::size_t max, std::string& bytes, std::string* why = nullptr)
+{
+    bytes.clear();
+    const int fd = retry_open(path.c_str(), OPEN_READ | crt::O_NOFOLLOW_ | crt::O_NONBLOCK_);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return JournalFile::Missing;
+        if (errno == ELOOP) {
+            if (why)
+                *why = "it is a link to another file";
+            return JournalFile::Unfit;
+        }
+        note_read_failure(path);
+        return JournalFile::Failed;
+    }
+    struct stat st;
+    JournalFile result = JournalFile::Read;
+    if (::fstat(fd, &st) != 0) {
+        note_read_failure(path);
+        result = JournalFile::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        if (why)
+            *why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a file of data";
+        result = JournalFile::Unfit;
+    } else if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > max) {
+        if (why)
+            *why = "it is larger than any journal a save writes";
+        result = JournalFile::Unfit;
+    } else {
+        // Read up to one byte past the size found: a file grown since is
+        // read no further than max allows.
+        try {
+            bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+            std::size_t got = 0;
+            for (;;) {
+                if (got == bytes.size()) {
+                    if (bytes.size() > max)
+                        break;
+                    bytes.resize(std::min(max + 1, bytes.size() + 64 * 1024));
+                }
+                const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - got, 1U << 30));
+                const int n = retry_read(fd, bytes.data() + got, piece);
+                if (n < 0) {
+                    result = JournalFile::Failed;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+            bytes.resize(got);
+            if (result == JournalFile::Read && got > max) {
+                if (why)
+                    *why = "it is larger than any journal a save writes";
+                result = JournalFile::Unfit;
+            }
+        } catch (const std::bad_alloc&) {
+            note_read_failure(path);
+            result = JournalFile::Failed;
+        }
+    }
+    retry_close(fd);
+    if (result != JournalFile::Read)
+        bytes.clear();
+    return result;
+}
+
+// The entry that a name of a journal stands for in dir, found as the
+// program finds its files (ignoring case), without following a link.
+bool entry_stat(const std::string& dir, const std::string& name, struct stat& st)
+{
+    return ::lstat(resolve_ci(path_join(dir, name)).c_str(), &st) == 0;
+}
+
+// A name for messages: a character that cannot be shown is shown as '?'.
+std::string shown_name(std::string_view name)
+{
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return shown;
+}
+
+// The work file a journal's file is written to before it takes the file's
+// place: "<name>.JNL.$SV" (a name is_save_work_name knows, and never a
+// writer's own "<name>.$SV", which a save carrying a journal holds).
+constexpr const char* APPLY_SUFFIX = ".JNL.$SV";
+
+// Whether a journal read whole can be applied in dir: every name it gives
+// must be one a save gives a file of the folder (not ".", "..", a save's
+// own work name, nor one the system cannot take), and none may be a
+// folder. Otherwise false, and why tells the first that is not.
+bool journal_applicable(const std::string& dir, const std::vector<JournalChange>& changes, std::string& why)
+{
+    for (const JournalChange& c : changes) {
+        if (c.name == "." || c.name == ".." || c.name.find('\0') != std::string::npos ||
+            c.name.size() + std::strlen(APPLY_SUFFIX) > NAME_MAX || is_save_work_name(c.name)) {
+            why = "it names \"" + shown_name(c.name) + "\", which is no name of a file a save writes";
+            return false;
+        }
+        struct stat st;
+        const bool there = entry_stat(dir, c.name, st);
+        if (there && S_ISDIR(st.st_mode)) {
+            why = "it names " + shown_name(c.name) + ", which is a folder";
+            return false;
+        }
+        if (!there && errno == ENAMETOOLONG) {
+            why = "it names \"" + shown_name(c.name) + "\", which is no name of a file a save writes";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the file at path is a regular file (not a link) that holds
+// bytes exactly.
+bool holds_bytes(const std::string& path, const std::string& bytes)
+{
+    struct stat st;
+    if (::lstat(resolve_ci(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) != bytes.size())
+        return false;
+    std::string now;
+    return read_regular_file(path, bytes.size(), now) == JournalFile::Read && now == bytes;
+}
+
+// Puts the journal's changes in place where a file does not hold them yet,
+// as a save commits a file of its own: the new content is written to a
+// work file, which then takes the file's place in one step (a link or
+// anything else found under the name is replaced, never written through).
+// A removal removes the entry itself. False when a change could not be
+// made.
 bool apply_journal(const std::string& dir, const std::vector<JournalChange>& changes, bool* changed = nullptr)
 {
     for (const JournalChange& c : changes) {
         std::string path = path_join(dir, c.name);
         if (c.removal) {
-            Presence p = presence(path);
-            if (p == Presence::Unknown)
+            struct stat st;
+            if (!entry_stat(dir, c.name, st)) {
+                if (errno == ENOENT || errno == ENOTDIR)
+                    continue;
                 return false;
-            if (p == Presence::Yes) {
-                if (!remove_file(path))
-                    return false;
-                if (changed)
-                    *changed = true;
             }
+            if (!remove_file(path))
+                return false;
+            if (changed)
+                *changed = true;
             continue;
         }
-        std::string now;
-        if (read_whole_file(path, now) && now == c.bytes)
+        if (holds_bytes(path, c.bytes))
             continue;
-        if (!overwrite_file(path, c.bytes))
+        const std::string temp = path + APPLY_SUFFIX;
+        if (!write_work_file(temp, c.bytes, Flush::None) || !replace_file(temp, path)) {
+            remove_quietly(temp);
             return false;
+        }
         if (changed)
             *changed = true;
     }
@@ -455,12 +622,88 @@ bool settle_journal(const std::string& dir, const std::vector<JournalChange>& ch
     return retry_remove(journal.c_str()) == 0 || presence(journal) == Presence::No;
 }
 
-// Reads the journal at path whole; false when it is missing, cannot be
-// read or is not whole.
-bool read_journal_at(const std::string& path, std::vector<JournalChange>& changes, JournalGroup& group)
+// A journal found in a folder, as its recovery judges it: none; whole, to
+// be applied; not whole (never put in place by a save: dropped); whole or
+// not, something that cannot be applied (set aside for the user); or not
+// readable.
+struct FoundJournal {
+    enum State { None, Whole, NotWhole, Unfit, Unreadable } state = None;
+    std::vector<JournalChange> changes;
+    JournalGroup group;
+    std::string why;  // Unfit: what makes it so, for the message
+};
+
+// Reads the journal at path (a "SAVE.JNL" or "SAVE.JN$" of dir) as
+// untrusted input and judges it.
+FoundJournal find_journal_at(const std::string& dir, const std::string& path)
 {
+    FoundJournal found;
     std::string text;
-    return read_whole_file(path, text) && read_journal(text, changes, &group);
+    switch (read_regular_file(path, JOURNAL_MAX_BYTES, text, &found.why)) {
+    case JournalFile::Missing: found.state = FoundJournal::None; return found;
+    case JournalFile::Failed: found.state = FoundJournal::Unreadable; return found;
+    case JournalFile::Unfit: found.state = FoundJournal::Unfit; return found;
+    case JournalFile::Read: break;
+    }
+    if (!read_journal(text, found.changes, &found.group))
+        found.state = FoundJournal::NotWhole;
+    else if (!journal_applicable(dir, found.changes, found.why))
+        found.state = FoundJournal::Unfit;
+    else
+        found.state = FoundJournal::Whole;
+    return found;
+}
+
+// The journal of dir, judged (find_journal_at).
+FoundJournal find_journal(const std::string& dir)
+{
+    const std::string journal = save_journal_path(dir);
+    FoundJournal found;
+    const Presence p = presence(journal);
+    if (p != Presence::Yes) {
+        found.state = p == Presence::No ? FoundJournal::None : FoundJournal::Unreadable;
+        return found;
+    }
+    return find_journal_at(dir, journal);
+}
+
+// The name a journal that cannot be applied is kept under: "SAVE.JNL.BAD",
+// else (one kept before is never replaced) "SAVE.JNL.BAD2", "...BAD3", ...
+constexpr const char* JOURNAL_KEPT = "SAVE.JNL.BAD";
+constexpr int JOURNAL_KEPT_NAMES = 1000;
+
+// Sets the journal of dir, which cannot be applied (why), aside under a
+// name of its own, kept for the user, and says so in one box; the files of
+// dir are left as they are. False when it could not be moved.
+bool set_journal_aside(const std::string& dir, const std::string& why)
+{
+    const std::string journal = save_journal_path(dir);
+    for (int n = 1; n <= JOURNAL_KEPT_NAMES; ++n) {
+        const std::string kept = path_join(dir, std::string(JOURNAL_KEPT) + (n == 1 ? "" : std::to_string(n)));
+        struct stat st;
+        if (::lstat(resolve_ci(kept).c_str(), &st) == 0)
+            continue;
+        if (retry_rename(journal.c_str(), kept.c_str()) != 0)
+            return false;
+        const std::string text = "ERROR(recover_saved_dir): The save journal " + journal + " was not applied: " +
+                                 why + ". It was kept as " + kept + ", and the files of " + dir +
+                                 " were left as they were.";
+        show_message_unheld(text.c_str());
+        return true;
+    }
+    return false;
+}
+
+// Whether dir is one of the folders a save of several folders writes (the
+// auxiliary-files folder and the open project's): only these take part in
+// a group; a journal that names any other folder is not followed there.
+bool is_group_dir(const std::string& dir_in)
+{
+    const std::string dir = without_trailing_sep(dir_in);
+    const PROGRAM_DIRS& d = program_dirs();
+    if (!d.auxfiles_dir.empty() && dir == without_trailing_sep(d.auxfiles_dir))
+        return true;
+    return !d.project_name.empty() && dir == without_trailing_sep(project_dir_path());
 }
 
 // A journal that a save of several directories wrote into dir and had not
@@ -474,31 +717,32 @@ bool adopt_group_journal(const std::string& dir)
     const Presence p = presence(temp);
     if (p != Presence::Yes)
         return p == Presence::No;
-    std::vector<JournalChange> changes, leader_changes;
-    JournalGroup group, leader_group;
-    if (!read_journal_at(temp, changes, group) || group.id.empty() || iequals(group.leader, dir))
+    const FoundJournal found = find_journal_at(dir, temp);
+    if (found.state == FoundJournal::Unreadable)
+        return false;
+    if (found.state != FoundJournal::Whole || found.group.id.empty() || iequals(found.group.leader, dir) ||
+        !is_group_dir(found.group.leader))
         return true;
-    const std::string leader_journal = save_journal_path(group.leader);
-    const Presence lp = presence(leader_journal);
-    if (lp != Presence::Yes)
-        return lp == Presence::No;
-    if (!read_journal_at(leader_journal, leader_changes, leader_group)) {
-        std::string text;
-        return read_whole_file(leader_journal, text);  // not whole: never put in place
-    }
-    if (leader_group.id != group.id)
+    const FoundJournal leader = find_journal(without_trailing_sep(found.group.leader));
+    if (leader.state == FoundJournal::Unreadable)
+        return false;
+    // One not whole was never put in place; one that cannot be applied is
+    // no commit of this group.
+    if (leader.state != FoundJournal::Whole || leader.group.id != found.group.id)
         return true;
     return retry_replace(temp.c_str(), save_journal_path(dir).c_str()) == 0 && retry_sync_dir(dir.c_str()) == 0;
 }
 
 // Before the journal of a group's leader goes (or is replaced), the
 // journals of the group's other directories are put in place: each then
-// stands for its own directory's files.
+// stands for its own directory's files. Only the folders a group's save
+// writes are looked into.
 bool adopt_members(const JournalGroup& group)
 {
     bool ok = true;
     for (const std::string& m : group.members)
-        ok = adopt_group_journal(without_trailing_sep(m)) && ok;
+        if (is_group_dir(m))
+            ok = adopt_group_journal(without_trailing_sep(m)) && ok;
     return ok;
 }
 
@@ -1122,27 +1366,30 @@ bool SaveTransaction::stage_journal(bool always_journal, bool& journal)
     // on the disk yet (or that a crash or failure interrupted): its changes
     // are put in place, if they are not, and carried into this save's
     // journal, so that it is never replaced by one that lacks them.
-    std::string journal_path = save_journal_path(dir_);
     std::vector<JournalChange> carried;
-    Presence has_journal = presence(journal_path);
-    if (has_journal == Presence::Unknown)
-        return false;
-    if (has_journal == Presence::Yes) {
-        std::string text;
-        if (!read_whole_file(journal_path, text))
+    FoundJournal found = find_journal(dir_);
+    switch (found.state) {
+    case FoundJournal::None: break;
+    case FoundJournal::Unreadable: return false;
+    case FoundJournal::NotWhole:
+        // Never put in place by a save.
+        if (!remove_file(save_journal_path(dir_)))
             return false;
+        break;
+    case FoundJournal::Unfit:
+        // Never applied: set aside, the files left as they are.
+        if (!set_journal_aside(dir_, found.why))
+            return false;
+        break;
+    case FoundJournal::Whole: {
         bool changed = false;
-        JournalGroup carried_group;
-        if (!read_journal(text, carried, &carried_group)) {
-            // Not whole: never put in place by a save.
-            carried.clear();
-            if (!remove_file(journal_path))
-                return false;
-        } else if (!adopt_members(carried_group) || !apply_journal(dir_, carried, &changed)) {
+        if (!adopt_members(found.group) || !apply_journal(dir_, found.changes, &changed))
             return false;
-        }
+        carried = std::move(found.changes);
         if (changed)
             present_.clear();  // the files read before are not those in place now
+        break;
+    }
     }
 
     struct Change {
@@ -1198,7 +1445,7 @@ bool SaveTransaction::stage_journal(bool always_journal, bool& journal)
     if (!always_journal && carried.empty() && changes.size() == 1 && !changes[0].entry->removal) {
         // One file: its replacement is a single step, once it is on the disk.
         Entry& e = *changes[0].entry;
-        bool written = e.on_disk ? sync_file(e.temp_path) : write_file_bytes(e.temp_path, e.bytes, Flush::Full);
+        bool written = e.on_disk ? sync_file(e.temp_path) : write_work_file(e.temp_path, e.bytes, Flush::Full);
         e.on_disk = true;
         if (!written || !replace_file(e.temp_path, path_join(dir_, e.name)))
             return false;
@@ -1227,7 +1474,7 @@ bool SaveTransaction::stage_journal(bool always_journal, bool& journal)
     }
     JournalGroup group{group_id_, group_leader_, group_members_};
     std::string journal_temp = path_join(dir_, JOURNAL_TEMP);
-    if (!write_file_bytes(journal_temp, journal_text(list, &group), Flush::Full)) {
+    if (!write_work_file(journal_temp, journal_text(list, &group), Flush::Full)) {
         remove_quietly(journal_temp);
         return false;
     }
@@ -1708,31 +1955,33 @@ Recovery recover_saved_dir(const std::string& dir_in, const std::function<bool()
 {
     CaseLookupScope lookups;
     std::string dir = without_trailing_sep(dir_in);
-    std::string journal = save_journal_path(dir);
     if (!adopt_group_journal(dir))
         return Recovery::Failed;
     Recovery result = Recovery::Clean;
-    Presence has_journal = presence(journal);
-    if (has_journal == Presence::Unknown)
-        return Recovery::Failed;
-    if (has_journal == Presence::Yes) {
-        std::string text;
-        if (!read_whole_file(journal, text))
+    const FoundJournal found = find_journal(dir);
+    switch (found.state) {
+    case FoundJournal::None: break;
+    case FoundJournal::Unreadable: return Recovery::Failed;
+    case FoundJournal::NotWhole:
+        // A journal that is not whole was never put in place by a save.
+        if (!remove_file(save_journal_path(dir)))
             return Recovery::Failed;
-        std::vector<JournalChange> changes;
-        JournalGroup group;
-        if (read_journal(text, changes, &group)) {
-            if (!apply_journal(dir, changes) || !adopt_members(group))
-                return Recovery::Failed;
-            // The journal stays where the caller could not finish: its
-            // files are in place, and it still stands for them.
-            if ((!completed || completed()) && !settle_journal(dir, changes))
-                return Recovery::Failed;
-            result = Recovery::Completed;
-        } else if (!remove_file(journal)) {
-            // A journal that is not whole was never put in place by a save.
+        break;
+    case FoundJournal::Unfit:
+        // One that cannot be applied is kept for the user, and the folder
+        // is used as its files stand.
+        if (!set_journal_aside(dir, found.why))
             return Recovery::Failed;
-        }
+        break;
+    case FoundJournal::Whole:
+        if (!apply_journal(dir, found.changes) || !adopt_members(found.group))
+            return Recovery::Failed;
+        // The journal stays where the caller could not finish: its files
+        // are in place, and it still stands for them.
+        if ((!completed || completed()) && !settle_journal(dir, found.changes))
+            return Recovery::Failed;
+        result = Recovery::Completed;
+        break;
     }
     clear_save_work(dir);
     return result;
@@ -1749,19 +1998,18 @@ bool settle_saved_dir(const std::string& dir)
 bool settle_saved_file(const std::string& path)
 {
     std::string dir = without_trailing_sep(path_dir(path));
-    std::string journal = save_journal_path(dir);
     if (!adopt_group_journal(dir))
         return false;
-    Presence p = presence(journal);
-    if (p == Presence::No)
+    // A journal that is not whole, or cannot be applied, is dealt with at
+    // once, as the directory's recovery does.
+    const FoundJournal found = find_journal(dir);
+    if (found.state == FoundJournal::None)
         return true;
-    std::string text;
-    std::vector<JournalChange> changes;
-    if (p == Presence::Unknown || !read_whole_file(journal, text))
+    if (found.state == FoundJournal::Unreadable)
         return false;
-    if (!read_journal(text, changes))
+    if (found.state != FoundJournal::Whole)
         return settle_saved_dir(dir);
-    for (const JournalChange& c : changes)
+    for (const JournalChange& c : found.changes)
         if (iequals(c.name, path_name(path)))
             return settle_saved_dir(dir);
     return true;

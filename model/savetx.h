@@ -314,6 +314,17 @@ FilesSaved save_files_together(const std::vector<std::string>& dirs, const std::
 // found and done. With a journal, completed is called once the journal's
 // files are in place and before the journal is dropped: what it does then
 // while the journal still stands for them (false keeps the journal).
+// A journal may come from anywhere (a project folder received from someone
+// else), and is read so: only a regular file no larger than a save's
+// journal, opened without following a link or waiting for a FIFO; each of
+// its files is put in place as a save does it (a work file renamed into
+// place, never written through a link); a group's other folders are looked
+// into only where a save of several folders writes (the auxiliary-files
+// folder, the open project's). A journal that cannot be applied (no file of
+// data, too large, or whole but naming a folder or a name no save gives a
+// file) is set aside, kept as "SAVE.JNL.BAD" (else "SAVE.JNL.BAD2", ...,
+// never over one kept before), with one box; the folder is then used as
+// its files stand.
 enum class Recovery { Clean, Completed, Failed };
 Recovery recover_saved_dir(const std::string& dir, const std::function<bool()>& completed = {});
 // Makes the files of a lazy save of dir durable and drops its journal;

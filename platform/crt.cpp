@@ -33,6 +33,8 @@ int posix_flags(int flags)
     if (flags & O_CREAT_) f |= O_CREAT;
     if (flags & O_TRUNC_) f |= O_TRUNC;
     if (flags & O_EXCL_) f |= O_EXCL;
+    if (flags & O_NOFOLLOW_) f |= O_NOFOLLOW;
+    if (flags & O_NONBLOCK_) f |= O_NONBLOCK;
     return f | O_CLOEXEC;
 }
 

@@ -31,6 +31,12 @@ inline constexpr int O_BINARY_ = 0x8000;
 // the case-insensitive lookup (for names the program has just made, such
 // as temporary files, where that lookup would only cost time).
 inline constexpr int O_EXACTNAME_ = 0x1000000;
+// Not of the Windows runtime either, for a file that came from elsewhere:
+// a last part that is a symbolic link fails the open (ELOOP) rather than
+// being followed, and a FIFO or a device opens without waiting for another
+// program (reads and writes that would wait fail with EAGAIN).
+inline constexpr int O_NOFOLLOW_ = 0x2000000;
+inline constexpr int O_NONBLOCK_ = 0x4000000;
 // Permission bits.
 inline constexpr int S_IREAD_ = 0x0100;
 inline constexpr int S_IWRITE_ = 0x0080;

@@ -281,7 +281,10 @@ void ensure_menu_class()
 
 class Tracker : public MenuTracker {
 public:
-    Tracker(HMENU root, HWND owner, bool bar, UINT flags) : root_(root), owner_(owner), bar_(bar), flags_(flags) {}
+    Tracker(HMENU root, HWND owner, bool bar, UINT flags, bool by_keyboard)
+        : root_(root), owner_(owner), bar_(bar), flags_(flags), by_keyboard_(by_keyboard)
+    {
+    }
 
     HMENU menu() const override { return root_; }
     HWND owner() const override { return owner_; }
@@ -314,7 +317,7 @@ public:
             select(*lvl, index, false);
             if (i + 1 < path.size()) {
                 if (bar_ && i == 0) {
-                    open_bar_popup(index);
+                    open_bar_popup(index, false);
                 } else {
                     open_sub(index);
                 }
@@ -330,7 +333,10 @@ public:
         notify(WM_INITMENU, reinterpret_cast<WPARAM>(root_), 0);
         if (bar_) {
             levels_.push_back(Level{root_, -1, nullptr});
-            open_bar_popup(bar_index);
+            if (bar_index < 0)
+                select(levels_[0], 0, false);  // the bar alone, its first title highlighted
+            else
+                open_bar_popup(bar_index, by_keyboard_);
         } else {
             open_level(root_, 0, POINT{x, y});
         }
@@ -363,10 +369,15 @@ public:
             // The character the key types comes next and chooses by
             // mnemonic.
             TranslateMessage(&msg);
-            key(static_cast<int>(msg.wParam));
+            key(static_cast<int>(msg.wParam), (msg.lParam & (1 << 30)) != 0);
             return true;
         case WM_KEYUP:
-        case WM_SYSKEYUP: return true;
+        case WM_SYSKEYUP:
+            // Alt or F10 pressed in the menu closes it when it goes up, so
+            // that its release does not open the menu bar again.
+            if (menu_key_down_ && static_cast<int>(msg.wParam) == menu_key_down_)
+                end(0);
+            return true;
         case WM_CHAR:
         case WM_SYSCHAR: character(static_cast<char>(msg.wParam)); return true;
         case WM_MOUSEMOVE:
@@ -554,7 +565,9 @@ private:
         notify(WM_MENUSELECT, MAKEWPARAM(item, static_cast<WORD>(f)), reinterpret_cast<LPARAM>(menu));
     }
 
-    void open_bar_popup(int index)
+    // Opens the bar's popup at index; by keyboard with its first enabled
+    // item highlighted, as the keys that open it go on in it.
+    void open_bar_popup(int index, bool by_keyboard)
     {
         Menu* bar = get(root_);
         if (!bar || index < 0 || index >= static_cast<int>(bar->items.size()))
@@ -567,7 +580,36 @@ private:
         RECT r{};
         menubar_item_rect(owner_, index, &r);
         open_level(it.sub, index, POINT{r.left, r.bottom});
+        if (by_keyboard && levels_.size() == 2)
+            select_first();
     }
+
+    // Highlights the first enabled item of the innermost open popup (the
+    // first item that is not a separator when none is enabled).
+    void select_first()
+    {
+        Level& l = levels_.back();
+        Menu* m = get(l.menu);
+        if (!m || !l.window)
+            return;
+        int first = -1;
+        for (std::size_t i = 0; i < m->items.size(); ++i) {
+            UINT f = m->items[i].flags;
+            if (f & MF_SEPARATOR)
+                continue;
+            if (!(f & (MF_GRAYED | MF_DISABLED))) {
+                select(l, static_cast<int>(i), false);
+                return;
+            }
+            if (first < 0)
+                first = static_cast<int>(i);
+        }
+        if (first >= 0)
+            select(l, first, false);
+    }
+
+    // Only the bar is up (Alt or F10 alone): no popup open below it.
+    bool bar_alone() const { return bar_ && levels_.size() == 1; }
 
     void open_sub(int index)
     {
@@ -619,11 +661,11 @@ private:
             return;
         if (it.flags & MF_POPUP) {
             if (bar_ && &l == &levels_[0])
-                open_bar_popup(index);
+                open_bar_popup(index, true);
             else {
                 close_to(static_cast<std::size_t>(&l - &levels_[0]) + 1);
                 open_sub(index);
-                move(+1);
+                select_first();
             }
             return;
         }
@@ -634,9 +676,22 @@ private:
         end(static_cast<UINT>(it.id));
     }
 
-    void key(int vk)
+    void key(int vk, bool repeat)
     {
         std::size_t base = bar_ ? 2 : 1;
+        if (bar_alone()) {
+            // Along the bar; Down, Up and Enter open the title highlighted.
+            int n = std::max(1, GetMenuItemCount(root_));
+            int at = std::max(0, levels_[0].hilite);
+            switch (vk) {
+            case VK_RIGHT: select(levels_[0], (at + 1) % n, false); return;
+            case VK_LEFT: select(levels_[0], (at - 1 + n) % n, false); return;
+            case VK_DOWN:
+            case VK_UP:
+            case VK_RETURN: activate_item(levels_[0], at); return;
+            default: break;
+            }
+        }
         switch (vk) {
         case VK_DOWN: move(+1); break;
         case VK_UP: move(-1); break;
@@ -646,10 +701,10 @@ private:
             if (m && l.hilite >= 0 && l.hilite < static_cast<int>(m->items.size()) &&
                 (m->items[l.hilite].flags & MF_POPUP)) {
                 open_sub(l.hilite);
-                move(+1);
+                select_first();
             } else if (bar_) {
                 int n = GetMenuItemCount(root_);
-                open_bar_popup((levels_[0].hilite + 1) % std::max(1, n));
+                open_bar_popup((levels_[0].hilite + 1) % std::max(1, n), true);
             }
             break;
         }
@@ -658,7 +713,7 @@ private:
                 close_to(levels_.size() - 1);
             else if (bar_) {
                 int n = GetMenuItemCount(root_);
-                open_bar_popup((levels_[0].hilite - 1 + n) % std::max(1, n));
+                open_bar_popup((levels_[0].hilite - 1 + n) % std::max(1, n), true);
             }
             break;
         case VK_RETURN: {
@@ -679,8 +734,8 @@ private:
             break;
         case VK_MENU:
         case VK_F10:
-            if (bar_)
-                end(0);
+            if (bar_ && !repeat)
+                menu_key_down_ = vk;  // closes the menu when it goes up
             break;
         default: break;
         }
@@ -747,8 +802,10 @@ private:
                 if (menubar_item_rect(owner_, i, &r) && PtInRect(&r, pt)) {
                     // With a menu of the bar open, pointing at another
                     // title opens its menu.
-                    if ((press || msg.message == WM_MOUSEMOVE) && i != levels_[0].hilite)
-                        open_bar_popup(i);
+                    if (press && bar_alone())
+                        open_bar_popup(i, false);
+                    else if ((press || (msg.message == WM_MOUSEMOVE && !bar_alone())) && i != levels_[0].hilite)
+                        open_bar_popup(i, false);
                     else if (press)
                         end(0);
                     return;
@@ -763,12 +820,14 @@ private:
     HWND owner_;
     bool bar_;
     UINT flags_;
+    bool by_keyboard_;
+    int menu_key_down_ = 0;  // Alt or F10 went down in the menu
     std::vector<Level> levels_;
 };
 
-UINT run_tracking(HMENU menu, HWND owner, bool bar, UINT flags, int x, int y, int bar_index)
+UINT run_tracking(HMENU menu, HWND owner, bool bar, UINT flags, int x, int y, int bar_index, bool by_keyboard)
 {
-    Tracker tracker(menu, owner, bar, flags);
+    Tracker tracker(menu, owner, bar, flags, by_keyboard);
     ModalLoop loop;
     loop.kind = ModalKind::Menu;
     loop.owner = owner;
@@ -869,13 +928,13 @@ void paint_menubar(HWND hwnd, HDC dc)
     SelectObject(dc, old_font);
 }
 
-void track_menubar(HWND hwnd, int index)
+void track_menubar(HWND hwnd, int index, bool by_keyboard)
 {
     HWND top = top_level_of(hwnd);
     HMENU bar = GetMenu(top);
-    if (!bar || index < 0 || index >= GetMenuItemCount(bar))
+    if (!bar || index < -1 || index >= GetMenuItemCount(bar) || GetMenuItemCount(bar) < 1)
         return;
-    UINT cmd = run_tracking(bar, top, true, 0, 0, 0, index);
+    UINT cmd = run_tracking(bar, top, true, 0, 0, 0, index, by_keyboard);
     if (cmd)
         PostMessageA(top, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0), 0);
 }
@@ -1088,7 +1147,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 {
     if (!get(menu) || !find(owner))
         return FALSE;
-    UINT cmd = run_tracking(menu, owner, false, flags, x, y, 0);
+    UINT cmd = run_tracking(menu, owner, false, flags, x, y, 0, false);
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(cmd);
     if (cmd && find(owner))

@@ -91,9 +91,12 @@ public:
     virtual UINT highlighted() const = 0;
 };
 
-// Opens the popup at position index of hwnd's menu bar and tracks it (as a
-// click on the bar would).
-void track_menubar(HWND hwnd, int index);
+// Opens the popup at position index of hwnd's menu bar and tracks it: as a
+// click on the bar would, or, by_keyboard, as its letter with Alt does,
+// with the popup's first enabled item highlighted. Index -1 (Alt or F10
+// alone) highlights the bar's first item and opens nothing until a
+// letter, Down or Enter.
+void track_menubar(HWND hwnd, int index, bool by_keyboard = false);
 
 // Where an item of hwnd's menu bar lies, in screen coordinates.
 bool menubar_item_rect(HWND hwnd, int index, RECT* rect);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/user.h"
+
 namespace {
 
 struct Answer {
@@ -60,15 +62,34 @@ int default_button(UINT type)
 
 void set_presenter(Presenter p) { presenter() = std::move(p); }
 
+HWND owner_of_box(HWND given)
+{
+    if (given && IsWindow(given))
+        return GetAncestor(given, GA_ROOT);
+    if (HWND active = GetActiveWindow(); active && IsWindowVisible(active))
+        return GetAncestor(active, GA_ROOT);
+    // Nothing active: the topmost window of the program with a caption
+    // that nobody owns (its main window).
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        const auto style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+        if (IsWindowVisible(h) && (style & WS_CAPTION) == WS_CAPTION && !GetWindow(h, GW_OWNER))
+            return h;
+    }
+    return nullptr;
+}
+
 }  // namespace msgbox
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     std::string t = text ? text : "";
     std::string c = caption ? caption : "Error";
+    // Every box belongs to a window and stays above it, the one it was
+    // raised for or else the program's active or main window.
+    owner = msgbox::owner_of_box(owner);
     ScriptState& s = script();
     if (s.active) {
-        msgbox_script::Box box{c, t, type, 0};
+        msgbox_script::Box box{c, t, type, 0, owner};
         bool expected = !s.queue.empty() &&
                         (s.queue.front().text_part.empty() ||
                          t.find(s.queue.front().text_part) != std::string::npos);

@@ -26,6 +26,12 @@ std::vector<int> buttons(UINT type);
 using Presenter = std::function<int(HWND owner, const std::string& text,
                                     const std::string& caption, UINT type)>;
 
+// The window a box belongs to: the top-level window of the one given, or,
+// when none is given, the active window or else the program's main window
+// (null when the program shows none). The box is owned by it: above it,
+// and it disabled while the box is up.
+HWND owner_of_box(HWND given);
+
 // Installs the presenter of a windowed back end; an empty one restores the
 // unattended behaviour (standard error, default button).
 void set_presenter(Presenter presenter);
@@ -41,6 +47,7 @@ struct Box {
     std::string text;
     UINT type = 0;
     int result = 0;
+    HWND owner = nullptr;  // the window the box belongs to (owner_of_box)
 };
 
 // Turns scripting on (clearing the record and the queue) or off.

@@ -281,6 +281,9 @@ void reset_thread_state()
     std::fill(std::begin(s.async_state), std::end(s.async_state), 0);
     s.typed_vk = 0;
     s.typed_ch = -1;
+    s.menu_key_alone = 0;
+    s.menu_key_up_alone = false;
+    s.menu_key_seen = 0;
     s.hooks.clear();
     s.last_click_window = nullptr;
     s.last_click_button = 0;

@@ -37,13 +37,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             if (!bar)
                 return 0;
             char key = static_cast<char>(std::toupper(static_cast<unsigned char>(lparam & 0xFF)));
+            if (key == 0) {
+                track_menubar(top, -1, true);  // Alt or F10 alone: the bar
+                return 0;
+            }
             int count = GetMenuItemCount(bar);
             for (int i = 0; i < count; ++i) {
                 char text[256];
                 GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
                 const char* amp = std::strchr(text, '&');
-                if (key == 0 || (amp && std::toupper(static_cast<unsigned char>(amp[1])) == key)) {
-                    track_menubar(top, i);
+                if (amp && std::toupper(static_cast<unsigned char>(amp[1])) == key) {
+                    track_menubar(top, i, true);
                     return 0;
                 }
             }
@@ -58,6 +62,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_SYSKEYDOWN:
         if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29)))
             SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        menu_key_pressed(wparam == static_cast<WPARAM>(VK_MENU) || wparam == static_cast<WPARAM>(VK_F10) ? wparam : 0);
+        return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // Alt or F10 pressed and released with no other key or button
+        // between: the menu bar, by keyboard.
+        if ((wparam == static_cast<WPARAM>(VK_MENU) || wparam == static_cast<WPARAM>(VK_F10)) &&
+            menu_key_released(wparam))
+            SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;
     case WM_SETTEXT:
         w->text = lparam ? reinterpret_cast<LPCSTR>(lparam) : "";

@@ -255,6 +255,8 @@ bool route_key(const QueuedInput& q, MSG& out, bool remove)
     if (!up) {
         s.typed_vk = ev.vk;
         s.typed_ch = ev.ch;
+    } else {
+        s.menu_key_up_alone = q.menu_alone;
     }
     set_key(s.key_state, ev.vk, !up);
     if (generic_vk(ev.vk) != ev.vk)
@@ -344,6 +346,16 @@ std::string cursor_name(HCURSOR cursor)
     return {};
 }
 
+void menu_key_pressed(WPARAM vk) { state().menu_key_seen = vk; }
+
+bool menu_key_released(WPARAM vk)
+{
+    State& s = state();
+    bool seen = s.menu_key_seen == vk;
+    s.menu_key_seen = 0;
+    return seen && s.menu_key_up_alone;
+}
+
 }  // namespace user
 
 using namespace user;
@@ -360,12 +372,22 @@ void user_push_input(const backend::InputEvent& event)
         s.cursor_pos = q.ev.pt;
         if (event.kind != backend::InputEvent::MouseMove)
             set_key(s.async_state, event.button, event.kind == backend::InputEvent::ButtonDown);
+        if (event.kind == backend::InputEvent::ButtonDown)
+            s.menu_key_alone = 0;
         break;
     case backend::InputEvent::Wheel:
         q.ev.pt = s.cursor_pos;
         break;
     case backend::InputEvent::KeyDown:
     case backend::InputEvent::KeyUp:
+        if (int vk = generic_vk(event.vk); vk == VK_MENU || vk == VK_F10) {
+            if (event.kind == backend::InputEvent::KeyUp)
+                q.menu_alone = s.menu_key_alone == vk;
+            else if (!down(s.async_state, event.vk))
+                s.menu_key_alone = vk;
+        } else if (event.kind == backend::InputEvent::KeyDown) {
+            s.menu_key_alone = 0;
+        }
         q.prev_down = down(s.async_state, event.vk);
         set_key(s.async_state, event.vk, event.kind == backend::InputEvent::KeyDown);
         if (generic_vk(event.vk) != event.vk)

@@ -83,6 +83,7 @@ struct QueuedInput {
     bool prev_down = false; // key events: the key was down before
     bool alt = false;
     bool ctrl = false;
+    bool menu_alone = false;  // Alt or F10 going up with no other key or button since it went down
 };
 
 struct State {
@@ -113,6 +114,9 @@ struct State {
     BYTE async_state[256] = {};     // as of the events queued
     int typed_vk = 0;               // the last key down taken off the queue
     int typed_ch = -1;              // and the character it types (-1: derive)
+    int menu_key_alone = 0;         // Alt or F10 down, alone so far (as of the events queued)
+    bool menu_key_up_alone = false; // the last key up taken off the queue was such a key
+    WPARAM menu_key_seen = 0;       // such a key whose press reached DefWindowProcA
     std::vector<Hook> hooks;        // last installed first
     std::uintptr_t next_hook = 0x100;
 
@@ -131,6 +135,11 @@ State& state();
 
 // Handle lookups; null for a null or destroyed handle.
 Window* find(HWND hwnd);
+// The menu bar's keys: Alt or F10 whose press reached DefWindowProcA (no
+// accelerator took it) and that is released with no other key or button
+// pressed between opens the bar.
+void menu_key_pressed(WPARAM vk);
+bool menu_key_released(WPARAM vk);
 WindowClass* find_class(LPCSTR name);
 HWND top_level_of(HWND hwnd);
 bool is_top_level(const Window& w);

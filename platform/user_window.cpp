@@ -1382,13 +1382,38 @@ int GetWindowTextLengthA(HWND hwnd)
 
 HWND GetActiveWindow() { return state().active; }
 
+namespace {
+
+// The window that takes the activation asked of a top-level window: the
+// window itself, or, while a modal it owns has it disabled, the topmost
+// enabled captioned window it owns (directly or through others) that is
+// up, so that the box or dialog it waits for stays in front.
+HWND activation_target(HWND top)
+{
+    Window* t = find(top);
+    if (!t || !(t->style & WS_DISABLED))
+        return top;
+    for (HWND h : state().top_levels) {
+        Window* o = find(h);
+        if (!o || h == top || (o->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE ||
+            (o->style & WS_CAPTION) != WS_CAPTION)
+            continue;
+        for (Window* up = find(o->owner); up; up = find(up->owner))
+            if (up->handle == top)
+                return h;
+    }
+    return top;
+}
+
+}  // namespace
+
 HWND SetActiveWindow(HWND hwnd)
 {
     HWND old = state().active;
     Window* w = find(hwnd);
     if (!w || w->parent)
         return nullptr;
-    activate(hwnd, WA_ACTIVE);
+    activate(activation_target(hwnd), WA_ACTIVE);
     return old;
 }
 

@@ -611,6 +611,10 @@ private:
         HWND owner = GetWindow(hwnd, GW_OWNER);
         if (XWindow ow = window_of(owner))
             XSetTransientForHint(dpy_, t.xid, ow);
+        // Windows it owns that were made before it belong to it as well.
+        for (auto& [h, o] : tops_)
+            if (o.xid && h != hwnd && GetWindow(h, GW_OWNER) == hwnd)
+                XSetTransientForHint(dpy_, o.xid, t.xid);
         char cls_name[64] = {};
         GetClassNameA(hwnd, cls_name, sizeof cls_name);
         Atom type = atoms_.type_normal;
@@ -721,6 +725,9 @@ private:
             XFree(hints);
         }
         XMapRaised(dpy_, t.xid);
+        // Windows shown before their owner (a box raised while the main
+        // window was still hidden) stay above it.
+        raise_owned(t.hwnd);
         t.dirty.add(RECT{0, 0, t.rect.right - t.rect.left, t.rect.bottom - t.rect.top});
     }
 
@@ -895,13 +902,29 @@ private:
             XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
         }
         XRaiseWindow(dpy_, t.xid);
-        // Windows it owns (a floating map, a preview) stay above it, as
-        // the layer keeps them; a window manager does so for transients,
-        // without one they are raised again here.
-        for (auto& [h, o] : tops_)
-            if (o.viewable && h != act && GetWindow(h, GW_OWNER) == act)
-                XRaiseWindow(dpy_, o.xid);
+        raise_owned(act);
         XSetInputFocus(dpy_, t.xid, RevertToParent, last_time_ ? last_time_ : CurrentTime);
+    }
+
+    // Windows a window owns (a floating map, a message box, a preview, and
+    // the windows they own) stay above it, in the layer's order among
+    // themselves; a window manager does so for transients, without one
+    // they are raised again here.
+    void raise_owned(HWND owner)
+    {
+        std::vector<HWND> order;  // topmost first
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            order.push_back(h);
+        for (auto h = order.rbegin(); h != order.rend(); ++h) {
+            auto it = tops_.find(*h);
+            if (it == tops_.end() || !it->second.xid || !it->second.map_wanted || *h == owner)
+                continue;
+            for (HWND up = GetWindow(*h, GW_OWNER); up; up = GetWindow(up, GW_OWNER))
+                if (up == owner) {
+                    XRaiseWindow(dpy_, it->second.xid);
+                    break;
+                }
+        }
     }
 
     // While a popup (menu, drop-down list) has the capture, clicks anywhere

@@ -30,6 +30,7 @@
 #include "platform/paths.h"
 #include "tests/model/lifecycle_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/hostile_journal.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -650,6 +651,39 @@ TEST_F(LifecycleTest, OpeningCompletesASaveThatWasInterrupted)
         EXPECT_EQ(project_flags().project_open, 1);
         EXPECT_EQ(section_names(), (std::vector<std::string>{"A", "B"}));
         EXPECT_FALSE(fs::exists(dir_.path() / "JOB.DIR" / "SAVE.JNL"));
+        ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
+    }
+}
+
+// A project folder received from someone else may hold a journal made to
+// harm: opening it writes and renames nothing outside the folder, neither
+// hangs nor aborts, sets aside (with one box naming where it is kept) a
+// journal it cannot apply, and the project opens, then and the next time.
+TEST_F(LifecycleTest, AHostileJournalHarmsNothingOutsideAndTheProjectOpens)
+{
+    const fs::path job = dir_.path() / "JOB.DIR";
+    const fs::path outside = dir_.path() / "OUTSIDE";
+    for (const test::HostileJournal& c : test::hostile_journals()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(job);
+        fs::remove_all(dir_.path() / "JOB.TMP");
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        make_saved_project({"A"});
+        const std::vector<test::JournalData> files{{"SETTINGS.G80", read_file((job / "SETTINGS.G80").string())}};
+        c.make(job, outside, files);
+        crash();
+        const std::string wrong = test::read_hostile(c, job, outside, files, [] {
+            program_dirs().project_name = "JOB";
+            return openproj(nullptr) == 1;
+        });
+        EXPECT_EQ(wrong, "");
+        if (!wrong.empty())
+            continue;
+        msgbox_script::clear_shown();
+        open("JOB");
+        EXPECT_EQ(section_names(), (std::vector<std::string>{"A"}));
+        EXPECT_TRUE(test::journal_boxes().empty());
         ASSERT_EQ(closeproj(nullptr, CLOSE_DISCARD), 1);
     }
 }

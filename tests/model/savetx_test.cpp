@@ -120,6 +120,36 @@ TEST_F(SaveTransactionTest, AnInterruptedSaveIsCompletedOrClearedAtTheNextStart)
     }
 }
 
+// A name that is a link (to a file outside, or to none) is replaced by the
+// new file when a save of several files puts its files in place: nothing is
+// written through it. (The recovery of a journal does the same: see the
+// hostile journals of the project's opening.)
+TEST_F(SaveTransactionTest, ANameThatIsALinkIsReplacedNeverWrittenThrough)
+{
+    TempDir outside;
+    for (bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link");
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            fs::remove(e.path());
+        SetUp();
+        fs::remove_all(outside.path() / "VICTIM");
+        if (!dangling)
+            write_file(outside.file("VICTIM"), "victim");
+        fs::remove(file("A.DAT"));
+        fs::create_symlink(outside.path() / "VICTIM", file("A.DAT"));
+        SaveTransaction save(dir_.path().string());
+        stage(save);
+        EXPECT_TRUE(save.commit());
+        EXPECT_EQ(files_of(dir_.path()), new_files_);
+        EXPECT_FALSE(fs::is_symlink(file("A.DAT")));
+        if (dangling) {
+            EXPECT_FALSE(fs::exists(outside.path() / "VICTIM"));
+        } else {
+            EXPECT_EQ(read_file(outside.file("VICTIM")), "victim");
+        }
+    }
+}
+
 TEST_F(SaveTransactionTest, ALazySaveLeavesItsJournalWhichTheNextSaveCarriesOn)
 {
     {

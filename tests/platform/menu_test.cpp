@@ -300,7 +300,73 @@ TEST_F(Menus, MenuBarOpensByClickAndByAltMnemonic)
         m.key(VK_RETURN);
     });
     drv.key('F', test::Alt);
-    EXPECT_EQ(commands(w), (std::vector<UINT>{ID_REDO, ID_OPEN}));
+    EXPECT_EQ(commands(w), (std::vector<UINT>{ID_REDO, ID_EXIT}));
+}
+
+// A menu opened from the keyboard opens with its first enabled item
+// highlighted, so Enter chooses it; the arrows go on from there. Alt or F10
+// alone highlights the bar, and a letter, Down or Enter opens a menu. A
+// menu opened with the mouse highlights nothing.
+TEST_F(Menus, AMenuOpenedFromTheKeyboardHighlightsItsFirstItem)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, unsigned>> open;  // keys that open the menu
+        bool open_greyed;                            // "Open" greyed
+        UINT highlighted;                            // once it is open
+        std::vector<int> then;                       // keys in the menu after
+        UINT chosen;
+    } cases[] = {
+        {"Alt+F, Enter", {{'F', test::Alt}}, false, ID_OPEN, {VK_RETURN}, ID_OPEN},
+        {"Alt+F with Open greyed, Enter", {{'F', test::Alt}}, true, ID_EXIT, {VK_RETURN}, ID_EXIT},
+        {"Alt+E, Down, Enter", {{'E', test::Alt}}, false, ID_UNDO, {VK_DOWN, VK_RETURN}, ID_REDO},
+        {"Alt+E, Right, Enter", {{'E', test::Alt}}, false, ID_UNDO, {VK_RIGHT, VK_RETURN}, ID_OPEN},
+        {"Alt+E, M (submenu), Enter", {{'E', test::Alt}}, false, ID_UNDO, {'M', VK_RETURN}, 777},
+        {"Alt, E, Enter", {{VK_MENU, test::NoMods}}, false, 0, {'E', VK_RETURN}, ID_UNDO},
+        {"F10, Down, Enter", {{VK_F10, test::NoMods}}, false, 0, {VK_DOWN, VK_RETURN}, ID_OPEN},
+        {"F10, Right, Enter, Enter", {{VK_F10, test::NoMods}}, false, 0, {VK_RIGHT, VK_RETURN, VK_RETURN}, ID_UNDO},
+        {"Alt, Escape", {{VK_MENU, test::NoMods}}, false, 0, {VK_ESCAPE}, 0},
+    };
+    for (const Case& c : cases) {
+        HWND w = top(0, 0, 300, 300);
+        SetMenu(w, make_bar());
+        if (c.open_greyed)
+            EnableMenuItem(GetMenu(w), ID_OPEN, MF_BYCOMMAND | MF_GRAYED);
+        SetFocus(w);
+        UINT seen = 0xFFFF;
+        drv.expect_menu([&](test::MenuModal& m) {
+            seen = m.highlighted();
+            for (int vk : c.then)
+                m.key(vk);
+        });
+        for (auto [vk, mods] : c.open)
+            drv.key(vk, mods);
+        drv.pump();
+        EXPECT_EQ(seen, c.highlighted) << c.what;
+        EXPECT_EQ(commands(w), c.chosen ? std::vector<UINT>{c.chosen} : std::vector<UINT>{}) << c.what;
+        EXPECT_EQ(drv.pending(), 0u) << c.what;
+        DestroyWindow(w);
+    }
+}
+
+// Alt with another key, or a click, between its press and its release
+// leaves the menu bar alone; so does an Alt or F10 that closed a menu.
+TEST_F(Menus, AltUsedWithAnotherKeyDoesNotOpenTheBar)
+{
+    HWND w = top(0, 0, 300, 300);
+    SetMenu(w, make_bar());
+    SetFocus(w);
+    drv.key('Q', test::Alt);  // no menu has the letter
+    drv.key_down(VK_MENU);
+    drv.click(w, 20, 20);
+    drv.key_up(VK_MENU);
+    drv.key(VK_SHIFT, test::Alt);
+    drv.expect_menu([](test::MenuModal& m) { m.key(VK_MENU); });
+    drv.key(VK_F10);
+    drv.expect_menu([](test::MenuModal& m) { m.key(VK_F10); });
+    drv.key('E', test::Alt);
+    EXPECT_EQ(drv.pending(), 0u);
+    EXPECT_TRUE(commands(w).empty());
 }
 
 TEST_F(Menus, LettersChooseByMnemonicInAnOpenMenu)

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/commdlg.h"
+#include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/resource.h"
+#include "platform/user_internal.h"
+#include "tests/platform/window_fixture.h"
 
 TEST(MessageBoxes, ScriptedAnswersAreTakenInOrderAndRecorded)
 {
@@ -61,3 +65,99 @@ TEST(Resources, StringTableSyntaxAndLoadString)
     EXPECT_EQ(LoadStringA(nullptr, 500, small, sizeof small), 4);
     EXPECT_STREQ(small, "No P");
 }
+
+namespace {
+
+using namespace wintest;
+
+class BoxOwners : public WindowTest {
+protected:
+    // The main window and a small captioned window it owns that, like the
+    // plan image's window, hands the activation back to the main window
+    // whenever it moves.
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        main_ = top(20, 20, 500, 400);
+        floating_ = top(300, 60, 150, 120, WS_POPUP | WS_CAPTION | WS_VISIBLE, "TestWnd", main_);
+        set_handler([this](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (h == floating_ && msg == WM_MOVE)
+                SetActiveWindow(main_);
+            return std::nullopt;
+        });
+        SetActiveWindow(main_);
+    }
+    int z_of(HWND h)
+    {
+        int i = 0;
+        for (HWND t = GetTopWindow(nullptr); t; t = GetWindow(t, GW_HWNDNEXT), ++i)
+            if (t == h)
+                return i;
+        return -1;
+    }
+    HWND main_ = nullptr, floating_ = nullptr;
+};
+
+// Whom a box belongs to: the top-level window of the one given, else the
+// active window, else the main window.
+TEST_F(BoxOwners, ABoxBelongsToItsWindowOrTheActiveOrMainOne)
+{
+    HWND field = child(main_, 7, 10, 10, 80, 20);
+    HWND dialog_like = top(100, 100, 200, 100, WS_POPUP | WS_CAPTION | WS_VISIBLE, "TestWnd", main_);
+    SetActiveWindow(main_);
+    struct Case {
+        const char* what;
+        HWND given;
+        HWND active;
+        HWND owner;
+    } cases[] = {
+        {"none given, the main window active", nullptr, main_, main_},
+        {"a child given", field, main_, main_},
+        {"an owned window given", dialog_like, main_, dialog_like},
+        {"none given, the owned window active", nullptr, dialog_like, dialog_like},
+        {"a window gone given", reinterpret_cast<HWND>(0x7FFF0), main_, main_},
+        {"none given, nothing active", nullptr, nullptr, main_},
+    };
+    for (const Case& c : cases) {
+        if (c.active)
+            SetActiveWindow(c.active);
+        else
+            user::activate(nullptr, WA_INACTIVE);  // the program in the background
+        msgbox_script::clear_shown();
+        msgbox_script::expect(IDOK);
+        MessageBoxA(c.given, "The PDF has no pages: there is nothing in it to draw.", "Vantrel", MB_OK);
+        ASSERT_EQ(msgbox_script::shown().size(), 1u) << c.what;
+        EXPECT_EQ(msgbox_script::shown()[0].owner, c.owner) << c.what;
+    }
+}
+
+// A box shown as a dialog is owned by the main window, keeps it disabled,
+// and stays in front of it and of the windows it owns, also when one of
+// them hands the activation back to the main window while the box is up.
+TEST_F(BoxOwners, TheBoxStaysAboveItsOwnerWhileItIsUp)
+{
+    msgbox_script::end();
+    msgbox_use_dialogs();
+    bool checked = false;
+    drv.expect_dialog("MessageBoxDlg", [&](test::DialogModal& d) {
+        HWND box = d.hwnd();
+        EXPECT_EQ(GetWindow(box, GW_OWNER), main_);
+        EXPECT_FALSE(IsWindowEnabled(main_));
+        SetWindowPos(floating_, nullptr, 310, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(GetActiveWindow(), box);
+        EXPECT_LT(z_of(box), z_of(main_));
+        EXPECT_LT(z_of(box), z_of(floating_));
+        checked = true;
+        d.ok();
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "The PDF has no pages: there is nothing in it to draw.", "Vantrel",
+                          MB_OK | MB_TASKMODAL),
+              IDOK);
+    msgbox::set_presenter({});
+    msgbox_script::begin();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(IsWindowEnabled(main_));
+    EXPECT_EQ(GetActiveWindow(), main_);
+}
+
+}  // namespace

@@ -655,3 +655,227 @@ TEST_F(X11Display, OwnedPopupStaysAboveItsOwnerWhenTheOwnerIsActivated)
     DestroyWindow(popup);
     DestroyWindow(w);
 }
+
+namespace {
+
+// A small window the main one owns that, like the plan image's window,
+// hands the activation back to the main window whenever it moves.
+LRESULT floating_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_MOVE)
+        if (HWND owner = GetWindow(hwnd, GW_OWNER))
+            SetActiveWindow(owner);
+    return test_proc(hwnd, msg, wparam, lparam);
+}
+
+// Where a window's X window (or the window manager's frame around it)
+// lies in the stacking of the root's children, 0 at the bottom; -1 when
+// it is not there.
+int stacking_index(Display* d, ::Window w)
+{
+    const ::Window root = DefaultRootWindow(d);
+    for (;;) {
+        ::Window r = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &n))
+            return -1;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+        w = parent;
+    }
+    ::Window r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, root, &r, &parent, &children, &n);
+    int at = -1;
+    for (unsigned i = 0; i < n; ++i)
+        if (children[i] == w)
+            at = static_cast<int>(i);
+    if (children)
+        XFree(children);
+    return at;
+}
+
+// "The PDF has no pages" raised with no window named while the main window
+// and a plan image's floating window are up: the box belongs to the active
+// one (WM_TRANSIENT_FOR), and stays above both on
+// the screen when the floating window hands the activation back to the
+// main window; Enter, typed on the real keyboard, answers it.
+TEST_F(X11Display, MessageBoxStaysAboveItsWindowWhenTheFloatingWindowActivatesIt)
+{
+    HWND w = make_window();
+    WNDCLASSA fc{};
+    fc.lpfnWndProc = floating_proc;
+    fc.lpszClassName = "X11Floating";
+    fc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassA(&fc);
+    HWND floating = CreateWindowExA(0, "X11Floating", "Plan Image", WS_POPUPWINDOW | WS_DLGFRAME | WS_THICKFRAME,
+                                    330, 220, 200, 160, w, nullptr, nullptr, nullptr);
+    ShowWindow(floating, SW_SHOWNA);
+    SetActiveWindow(w);
+    ASSERT_TRUE(pump_until([&] { return x11::window_of(w) != 0 && shown(floating); }));
+    Display* d = server_->display();
+    msgbox_script::end();
+    bool seen_box = false, on_top = false, ended = false, dialog_type = false;
+    ::Window transient = 0;
+    HWND owner = nullptr;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (!loop.window || !GetDlgItem(loop.window, IDOK))
+            return;
+        HWND box = loop.window;
+        seen_box = x11test::pump_modal_until([&] { return shown(box); });
+        // The floating window moves (the program keeps it on the screen,
+        // the desktop moves it) and activates the main window.
+        SetWindowPos(floating, nullptr, 340, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        for (int i = 0; i < 5; ++i) {
+            x11test::pump_modal_once();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        on_top = x11test::pump_modal_until([&] {
+            int at = stacking_index(d, x11::window_of(box));
+            return differing_pixels(box) == 0 && at > stacking_index(d, x11::window_of(w)) &&
+                   at > stacking_index(d, x11::window_of(floating));
+        });
+        XGetTransientForHint(d, x11::window_of(box), &transient);
+        owner = GetWindow(box, GW_OWNER);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, x11::window_of(box), XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 4, False, XA_ATOM,
+                           &actual, &format, &n, &after, &data);
+        dialog_type = n == 1 && reinterpret_cast<Atom*>(data)[0] == XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        if (data)
+            XFree(data);
+        if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
+            std::string cmd = "import -display " + server_->name() + " -window root " + shot + ".owned.png";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+        type(XK_Return);
+        ended = x11test::pump_modal_until([&] { return loop.ended; });
+        if (!loop.ended)
+            EndDialog(box, IDCANCEL);
+    });
+    int answer = MessageBoxA(nullptr, "The PDF has no pages: there is nothing in it to draw.", "Vantrel",
+                             MB_OK | MB_TASKMODAL);
+    user::set_modal_hook({});
+    msgbox_script::begin();
+    EXPECT_TRUE(seen_box);
+    EXPECT_TRUE(on_top) << "the box is not above its window on the screen";
+    // The active window when it was raised: the main window, or the
+    // floating one where a window manager gave it the focus on showing it.
+    EXPECT_TRUE(owner == w || owner == floating);
+    EXPECT_EQ(transient, x11::window_of(owner));
+    EXPECT_TRUE(dialog_type);
+    EXPECT_TRUE(ended) << "Enter did not reach the box";
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(IsWindowEnabled(w));
+    DestroyWindow(floating);
+    DestroyWindow(w);
+}
+
+// A box raised for a window not shown yet belongs to it once it comes: its
+// X window is the box's transient, and the box stays above it.
+TEST_F(X11Display, ABoxRaisedBeforeItsWindowIsShownStaysAboveItWhenItComes)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = test_proc;
+    wc.lpszClassName = "X11Test";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "X11Test", "Roof", WS_OVERLAPPEDWINDOW, 40, 30, 400, 300, nullptr, nullptr, nullptr,
+                             nullptr);
+    Display* d = server_->display();
+    msgbox_script::end();
+    bool above = false;
+    user::set_modal_hook([&](user::ModalLoop& loop) {
+        if (!loop.window || !GetDlgItem(loop.window, IDOK))
+            return;
+        HWND box = loop.window;
+        x11test::pump_modal_until([&] { return shown(box); });
+        ShowWindow(w, SW_SHOWNA);
+        above = x11test::pump_modal_until([&] {
+            ::Window transient = 0;
+            XGetTransientForHint(d, x11::window_of(box), &transient);
+            return x11::window_of(w) != 0 && transient == x11::window_of(w) && differing_pixels(box) == 0 &&
+                   stacking_index(d, x11::window_of(box)) > stacking_index(d, x11::window_of(w));
+        });
+        EndDialog(box, IDOK);
+    });
+    MessageBoxA(w, "The PDF has no pages: there is nothing in it to draw.", "Vantrel", MB_OK | MB_TASKMODAL);
+    user::set_modal_hook({});
+    msgbox_script::begin();
+    EXPECT_TRUE(above);
+    DestroyWindow(w);
+}
+
+// A menu opened with Alt and its letter shows its first item highlighted,
+// and Enter chooses it; Alt alone, then the letter, does the same.
+TEST_F(X11Display, AltAndALetterOpenTheMenuWithItsFirstItemHighlighted)
+{
+    HWND w = make_window();
+    ASSERT_TRUE(pump_until([&] { return shown(w); })) << differing_pixels(w);
+    POINT inside{150, 200};  // away from where the menu opens: the pointer highlights nothing
+    ClientToScreen(w, &inside);
+    click(inside);  // the keyboard's focus
+    ASSERT_TRUE(pump_until([&] { return !seen.clicks.empty(); }));
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    struct Case {
+        const char* what;
+        bool alt_alone;
+        std::vector<KeySym> then;  // in the open menu
+        UINT chosen;
+    } cases[] = {{"Alt+F, Enter", false, {XK_Return}, 101u}, {"Alt, F, Down, Enter", true, {XK_Down, XK_Return}, 102u}};
+    Display* d = server_->display();
+    const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+    for (const Case& c : cases) {
+        seen.commands.clear();
+        int first_lit = -1, second_lit = -1;
+        user::set_modal_hook([&](user::ModalLoop& loop) {
+            if (loop.kind != user::ModalKind::Menu)
+                return;
+            if (!loop.window) {
+                // The bar alone, its first title highlighted: the letter.
+                type(XK_f);
+                x11test::pump_modal_until([&] { return loop.window != nullptr || loop.ended; });
+                if (!loop.window)
+                    return;
+            }
+            x11test::pump_modal_until([&] { return differing_pixels(loop.window) == 0; });
+            // The items' rows: 19 pixels each, from 2 pixels down.
+            RECT client;
+            GetClientRect(loop.window, &client);
+            POINT o{0, 0};
+            ClientToScreen(loop.window, &o);
+            RECT first{o.x + 2, o.y + 2, o.x + client.right - 2, o.y + 21};
+            RECT second{first.left, first.bottom, first.right, first.bottom + 19};
+            first_lit = count_screen_pixels(first, highlight);
+            second_lit = count_screen_pixels(second, highlight);
+            if (const char* shot = std::getenv("VANTREL_X11_SHOT")) {
+                std::string cmd = "import -display " + server_->name() + " -window root " + shot + ".altf.png";
+                EXPECT_EQ(std::system(cmd.c_str()), 0);
+            }
+            for (KeySym k : c.then)
+                type(k);
+        });
+        if (c.alt_alone) {
+            xtest_.key(d, alt, True, 0);
+            xtest_.key(d, alt, False, 0);
+            XFlush(d);
+        } else {
+            xtest_.key(d, alt, True, 0);
+            type(XK_f);
+            xtest_.key(d, alt, False, 0);
+            XFlush(d);
+        }
+        EXPECT_TRUE(pump_until([&] { return !seen.commands.empty(); })) << c.what;
+        user::set_modal_hook({});
+        EXPECT_GT(first_lit, 100) << c.what << ": the first item is not highlighted";
+        EXPECT_EQ(second_lit, 0) << c.what;
+        EXPECT_EQ(seen.commands, std::vector<UINT>{c.chosen}) << c.what;
+    }
+    DestroyWindow(w);
+}
+
+}  // namespace
