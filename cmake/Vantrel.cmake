@@ -10,6 +10,12 @@ function(vantrel_drop_sublibraries var dir)
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
+# The standard headers most of the libraries' files include.
+set(VANTREL_COMMON_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstring> <functional>
+  <map> <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility>
+  <vector>)
+
 # vantrel_library(<folder> [DEPENDS <folder>...] [LIBS <library or imported target>...])
 # Builds every .cpp under the folder (except main.cpp) into the static
 # library vantrel_<folder>; a nested folder such as a/b makes
@@ -38,6 +44,11 @@ function(vantrel_library folder)
   if(VANTREL_ODR_CHECK AND sources)
     vantrel_odr_objects(vantrel_${folder})
   endif()
+  if(VANTREL_TSAN AND sources)
+    # The thread sanitizer build, made once in CI, reads the standard
+    # headers most files include from one precompiled header a library.
+    target_precompile_headers(vantrel_${folder} PRIVATE ${VANTREL_COMMON_HEADERS})
+  endif()
 endfunction()
 
 # vantrel_tests(<folder> [DEPENDS <lib>...])
@@ -48,6 +59,17 @@ function(vantrel_tests folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   vantrel_drop_sublibraries(sources ${CMAKE_SOURCE_DIR}/tests/${folder})
+  if(VANTREL_TSAN)
+    # The thread sanitizer build: only the files tests/CMakeLists.txt names.
+    list(TRANSFORM VANTREL_TSAN_TESTS PREPEND ${CMAKE_SOURCE_DIR}/tests/ OUTPUT_VARIABLE named)
+    set(kept)
+    foreach(source IN LISTS sources)
+      if(source IN_LIST named)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endif()
   string(REPLACE "/" "_" folder ${folder})
   if(NOT sources)
     return()

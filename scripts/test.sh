@@ -20,9 +20,15 @@ if [ "${VANTREL_X11_TESTS:-}" = 1 ]; then
 fi
 # With clang: the geometry tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and every fuzz target for
-# $VANTREL_FUZZ_SECONDS (10) seconds from a fixed seed, side by side.
+# $VANTREL_FUZZ_SECONDS (10) seconds from a fixed seed, side by side; then
+# the tests that start threads under ThreadSanitizer.
 if command -v clang++ >/dev/null 2>&1; then
   bash scripts/build-sanitize.sh
   ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" \
     --timeout $((${VANTREL_FUZZ_SECONDS:-10} * 2 + 300))
+  # The tests that start threads under ThreadSanitizer: any report fails
+  # its test (no suppressions).
+  bash scripts/build-tsan.sh
+  TSAN_OPTIONS="halt_on_error=1 abort_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure --parallel "$(nproc)" --timeout 600
 fi

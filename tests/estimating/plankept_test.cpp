@@ -27,6 +27,7 @@
 #include "estimating/planekey.h"
 #include "estimating/quantitycount.h"
 #include "estimating/sectlist.h"
+#include "geometry/roofstore.h"
 #include "materials/matfile.h"
 #include "model/gdiobjects.h"
 #include "model/message.h"
@@ -1331,6 +1332,39 @@ TEST_F(PlanKeptTest, PanelsLaidAheadOnSeveralThreadsAreThoseLaidInTurnOnOne)
             EXPECT_GT(pens_passed, 0u) << threads << " threads";
         }
     }
+    set_panel_layout_threads(0);
+}
+
+// The estimate (F11) from a cold start, the roofs built and the panels laid
+// ahead on several threads, draws the grid with lengths as one thread
+// draws it, whatever the plan showed before.
+TEST_F(PlanKeptTest, TheEstimateOnSeveralThreadsDrawsAsOnOne)
+{
+    set_drawoptions(COVERAGE_GRID, 1, 1, 1);
+    std::size_t laid_ahead = 0;
+    auto estimate = [&](int threads) {
+        set_roof_build_threads(threads);
+        set_panel_layout_threads(threads);
+        forget_kept_plan_records();
+        forget_panel_layouts();
+        free_view3d_sections();
+        project_flags().planes_dirty = 1;
+        fill(0x808080u);
+        const std::size_t taken = panels_laid_ahead_taken();
+        EXPECT_EQ(metaldata_to_view3d(2), 1);
+        laid_ahead = panels_laid_ahead_taken() - taken;
+        std::string out = records_bytes();
+        const std::vector<std::uint32_t> p = pixels();
+        out.append(reinterpret_cast<const char*>(p.data()), p.size() * sizeof p[0]);
+        return out;
+    };
+    const std::string one = estimate(1);
+    EXPECT_EQ(laid_ahead, 0u);
+    for (int threads : {2, 4}) {
+        EXPECT_TRUE(estimate(threads) == one) << threads << " threads";
+        EXPECT_GT(laid_ahead, 20u) << threads << " threads";
+    }
+    set_roof_build_threads(0);
     set_panel_layout_threads(0);
 }
 

@@ -340,6 +340,9 @@ TEST_F(JobThreads, StoppedHelpersAreGoneAndStartAgain)
     };
     job_threads::set_most_threads(4);
     job_threads::stop_helpers();
+    // (Under ThreadSanitizer the first thread started also starts one of
+    // the sanitizer's own: it is started here, before the count.)
+    std::thread([] {}).join();
     const std::size_t before = threads_of_process();
     expect_each_job_once(1000, 4);
     EXPECT_EQ(job_threads::helpers(), 3u);
