@@ -3174,6 +3174,9 @@ TEST_F(DisplayList, CopyingBehindEndedWhileUnderWayIsTheOneThreadCopy)
          }},
         {"helpers stopped meanwhile", [] { job_threads::stop_helpers(); }},
     };
+    // (The helpers started before threads are counted: a thread that comes
+    // with the first started, as a sanitizer's, is not taken for the copy's.)
+    run_jobs_on_threads(8, 4, [](std::size_t) {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dlist_record(1);
