@@ -2129,8 +2129,8 @@ private:
             keep_passes(n, k);
         }
         // Copied out together, in one room made at once; the records
-        // copied on threads of their own while the drawing ends and the plan
-        // is looked at (the next recording waits for them).
+        // copied on a few of the program's helpers while the drawing ends
+        // and the plan is looked at (the next recording waits for them).
         std::vector<std::pair<std::size_t, std::size_t>> stretches;
         stretches.reserve(ranges.size());
         for (const Range& r : ranges)

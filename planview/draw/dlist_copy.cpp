@@ -14,13 +14,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -407,40 +407,40 @@ struct COPIED_HEADS {
     std::vector<DLIST_SEGMENT_HEAD> heads;
 };
 
-// The copying under way behind the program's thread: the batches are
-// taken in turn by its threads, and by the thread that ends it (which
-// takes what is left and waits for them). The room and heads it writes
-// are held till it ends.
+// The copying under way behind the program's thread: its batches left to
+// a few of the program's helpers (a round of theirs, kept while the
+// program's thread goes on), the thread that ends it taking those left and
+// waiting for the helpers in it. The room and heads it writes are held
+// till it ends.
 struct COPY_BEHIND {
     COPY_WORK work;
     std::shared_ptr<SEGMENT_ROOM> room;
     std::shared_ptr<COPIED_HEADS> heads;
-    std::atomic<std::size_t> next{0};
 
-    void take()
+    // Batch b copied, as the one-thread copy copies it (on any thread).
+    void copy_batch(std::size_t b) const
     {
         const DLIST_STATE& s = state();
-        for (std::size_t b = next.fetch_add(1); b < work.batches; b = next.fetch_add(1))
-            for (auto [i, end] = work.batch(b); i < end; ++i)
-                if (const auto [first, last] = work.stretch(i); first < last)
-                    copy_stretch(s, first, last, PART_AT{room.get(), work.at[i]}, &heads->heads[i]);
+        for (auto [i, end] = work.batch(b); i < end; ++i)
+            if (const auto [first, last] = work.stretch(i); first < last)
+                copy_stretch(s, first, last, PART_AT{room.get(), work.at[i]}, &heads->heads[i]);
     }
 };
 
 struct COPYING_BEHIND {
     std::mutex guard;
     std::unique_ptr<COPY_BEHIND> copy;
-    std::vector<std::thread> threads;
+    // The batches on the helpers, while under way (made after the copy,
+    // let go before it).
+    std::optional<KeptJobs> jobs;
 
-    // (At the program's end the copying under way is ended: its threads
-    // read the list, which outlives this.)
+    // (At the program's end the copying under way is ended, before the
+    // list it reads, which outlives this; where the helpers are stopped or
+    // gone already, what they left is taken here.)
     ~COPYING_BEHIND()
     {
-        if (copy)
-            copy->take();
-        for (std::thread& t : threads)
-            if (t.joinable())
-                t.join();
+        if (jobs)
+            static_cast<void>(jobs->finish());
     }
 };
 
@@ -450,35 +450,57 @@ COPYING_BEHIND& copying_behind()
     return copying;
 }
 
-// Threads copying behind the program's thread: a few (the program's
+// Helpers copying behind the program's thread: a few (the program's
 // thread goes on, and takes what is left when it has to wait).
 std::size_t threads_behind()
 {
     return std::min<std::size_t>(3, static_cast<std::size_t>(std::max(roof_build_threads(), 1)) - 1);
 }
 
+// Ends the copying under way (none: nothing): the batches left taken here,
+// the helpers in it waited for. A batch a helper failed to copy stops those
+// not begun; every batch is then copied again here, each the same bytes
+// wherever it is copied, so that the copy is whole however it ended, and
+// the helper's failure is given back (null: none).
+std::exception_ptr finish_copies_behind()
+{
+    COPYING_BEHIND& c = copying_behind();
+    std::unique_ptr<COPY_BEHIND> copy;
+    std::exception_ptr failure;
+    {
+        const std::lock_guard lock(c.guard);
+        if (!c.copy)
+            return nullptr;
+        failure = c.jobs->finish();
+        c.jobs.reset();
+        copy = std::move(c.copy);
+        g_copies_behind.store(false, std::memory_order_release);
+    }
+    if (failure)
+        for (std::size_t b = 0; b < copy->work.batches; ++b)
+            copy->copy_batch(b);
+    // (The room is let go here where no copy holds it any longer.)
+    return failure;
+}
+
 // The copying is ended before the program forks (a child has none of the
-// threads).
-void end_copies_behind_at_fork() { end_copies_behind(); }
+// helpers). A helper's failure has no caller to reach there: the copy is
+// whole, copied again on this thread, and the fork goes on.
+void end_copies_behind_at_fork()
+{
+    try {
+        static_cast<void>(finish_copies_behind());
+    } catch (...) {
+        // (Failing again here: the copying is ended all the same.)
+    }
+}
 
 }  // namespace
 
 void end_copies_behind()
 {
-    COPYING_BEHIND& c = copying_behind();
-    std::unique_ptr<COPY_BEHIND> copy;
-    {
-        const std::lock_guard lock(c.guard);
-        if (!c.copy)
-            return;
-        c.copy->take();
-        for (std::thread& t : c.threads)
-            t.join();
-        c.threads.clear();
-        copy = std::move(c.copy);
-        g_copies_behind.store(false, std::memory_order_release);
-    }
-    // (The room is let go here where no copy holds it any longer.)
+    if (const std::exception_ptr failure = finish_copies_behind())
+        std::rethrow_exception(failure);
 }
 
 // Makes the handles of copied stretches; dlist_copy_segments and its
@@ -574,15 +596,12 @@ private:
         copy->heads = std::move(heads);
         COPYING_BEHIND& c = copying_behind();
         const std::lock_guard lock(c.guard);
-        COPY_BEHIND* const taking = copy.get();
+        const COPY_BEHIND* const copying = copy.get();
+        // Up to `threads` helpers (none to be had: every batch is taken
+        // when it ends).
+        c.jobs.emplace(copy->work.batches, threads + 1, [copying](std::size_t b) { copying->copy_batch(b); });
         c.copy = std::move(copy);
         g_copies_behind.store(true, std::memory_order_release);
-        try {
-            for (std::size_t t = 0; t < threads; ++t)
-                c.threads.emplace_back([taking] { taking->take(); });
-        } catch (const std::system_error&) {
-            // Fewer threads (or none): the rest is taken when it ends.
-        }
     }
 };
 

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "model/jobthreads.h"
+#include "tests/support/process_threads.h"
 
 namespace {
 
@@ -330,26 +330,18 @@ TEST_F(JobThreads, TheHelpersAreNamed)
 // alone); the next call starts them again.
 TEST_F(JobThreads, StoppedHelpersAreGoneAndStartAgain)
 {
-    auto threads_of_process = [] {
-        std::size_t n = 0;
-        std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-            ++n;
-        return n;
-    };
     job_threads::set_most_threads(4);
     job_threads::stop_helpers();
     // (Under ThreadSanitizer the first thread started also starts one of
     // the sanitizer's own: it is started here, before the count.)
     std::thread([] {}).join();
-    const std::size_t before = threads_of_process();
+    const std::size_t before = process_threads();
     expect_each_job_once(1000, 4);
     EXPECT_EQ(job_threads::helpers(), 3u);
-    EXPECT_EQ(threads_of_process(), before + 3);
+    EXPECT_EQ(process_threads(), before + 3);
     job_threads::stop_helpers();
     EXPECT_EQ(job_threads::helpers(), 0u);
-    EXPECT_EQ(threads_of_process(), before);
+    EXPECT_EQ(process_threads(), before);
     expect_each_job_once(1000, 4);
     EXPECT_EQ(job_threads::helpers(), 3u);
 }

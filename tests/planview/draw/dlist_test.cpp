@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +27,12 @@
 #include "geometry/roofstore.h"
 #include "tests/planview/draw/draw_fixture.h"
 #include "model/gdiobjects.h"
+#include "model/jobthreads.h"
 #include "model/sections.h"
 #include "model/storehooks.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/surface.h"
+#include "tests/support/process_threads.h"
 
 namespace {
 
@@ -3143,6 +3146,65 @@ TEST_F(DisplayList, StretchesCopiedBehindAreThoseCopiedAtOnce)
         dlist_record(0);
     }
     set_roof_build_threads(0);
+}
+
+// Copying behind runs on the program's helpers, no thread of its own: a
+// copy ended while its helpers are in it (at once, with other rounds of
+// jobs sharing the helpers meanwhile, or with the helpers stopped as a
+// project closes) is the one-thread copy, byte for byte.
+TEST_F(DisplayList, CopyingBehindEndedWhileUnderWayIsTheOneThreadCopy)
+{
+    program_settings().max_lettersize = 60;
+    set_worldwindow(6000, 4500, 0, 0);
+    job_threads::set_most_threads(4);
+    constexpr int PARTS = 2400;  // their copies take over a megabyte
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    std::atomic<std::size_t> done{0};
+    const std::vector<Case> cases = {
+        {"ended at once", [] {}},
+        {"other rounds meanwhile",
+         [&] {
+             KeptJobs kept(64, 4, [&](std::size_t) { ++done; });
+             run_jobs_on_threads(64, 4, [&](std::size_t) { ++done; });
+             dlist::end_copies_behind();
+             kept.end();
+         }},
+        {"helpers stopped meanwhile", [] { job_threads::stop_helpers(); }},
+    };
+    // (The helpers started before threads are counted: a thread that comes
+    // with the first started, as a sanitizer's, is not taken for the copy's.)
+    run_jobs_on_threads(8, 4, [](std::size_t) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlist_record(1);
+        std::vector<std::pair<std::size_t, std::size_t>> stretches;
+        for (int i = 0; i < PARTS; ++i) {
+            const std::size_t start = draw_part(i, true);
+            stretches.emplace_back(start, dlist_nodes().size());
+        }
+        set_roof_build_threads(1);
+        const std::vector<DLIST_SEGMENT> one_thread = dlist_copy_segments(stretches);
+        set_roof_build_threads(8);
+        const std::size_t others = process_threads() - job_threads::helpers();
+        const std::vector<DLIST_SEGMENT> behind = dlist_copy_segments_behind(stretches);
+        EXPECT_TRUE(dlist_copying_behind());
+        EXPECT_GE(job_threads::helpers(), 1u);
+        EXPECT_EQ(process_threads(), others + job_threads::helpers());
+        c.meanwhile();
+        dlist::end_copies_behind();
+        EXPECT_FALSE(dlist_copying_behind());
+        EXPECT_EQ(process_threads(), others + job_threads::helpers());
+        ASSERT_EQ(behind.size(), one_thread.size());
+        for (std::size_t i = 0; i < behind.size(); ++i)
+            EXPECT_TRUE(dlist_segments_same(behind[i], one_thread[i])) << "stretch " << i;
+        dlist_record(0);
+    }
+    EXPECT_EQ(done.load(), 128u);
+    set_roof_build_threads(0);
+    job_threads::set_most_threads(0);
 }
 
 // A drawing that copies out every record it makes finds its room made
