@@ -2439,9 +2439,23 @@ private:
 
 void forget_kept_plan_records()
 {
-    kept_drawing() = KeptDrawing{};
+    // Every entry goes, the room of the lists of entries stays: the next
+    // drawing makes its entries anew in memory already in use.
+    KeptDrawing& kept = kept_drawing();
+    for (KeptStore& store : kept.stores) {
+        store.context.clear();
+        store.sections.clear();
+        store.used = 0;
+    }
+    kept.drawings = 0;
+    kept.now.clear();
     NodesByName::forget();
     forget_quote_plan_picture();
+}
+void release_kept_plan_records()
+{
+    kept_drawing() = KeptDrawing{};
+    forget_kept_plan_records();
 }
 void forget_quote_plan_picture() { kept_quote_view() = KeptQuoteView{}; }
 

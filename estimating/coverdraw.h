@@ -30,7 +30,10 @@ inline constexpr int PURPOSE_QUOTE = 13;
 // keeps each section's records with what they were drawn from, and the next
 // one draws again only the sections that changed. This lets all of them go:
 // the next one draws every section (and indexes the coverage nodes anew).
+// The room of the sections' entries stays for that drawing.
 void forget_kept_plan_records();
+// The same with that room given back too (the project closing).
+void release_kept_plan_records();
 // A quote page's 2D view of the panel grid drawn on a surface of its own
 // pixels keeps what it wrote, and the next one draws again only where the
 // sections' drawings changed. This lets it go: the next one draws every

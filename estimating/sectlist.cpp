@@ -1100,7 +1100,7 @@ void free_view3d_sections()
     // No planes left: what was worked out from the old ones goes with them,
     // the plan's kept records too (the project may be closing).
     count_planes_build();
-    forget_kept_plan_records();
+    release_kept_plan_records();
 }
 
 void purge_empty_sections(CoverageList& nodes)

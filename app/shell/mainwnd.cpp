@@ -203,7 +203,7 @@ void on_destroy(HWND hwnd)
     s.destroying = 1;
     closepreview_destroy();
     destroy_quickmenu();
-    dlist_free();
+    dlist_release();
     free_view3d_sections();
     close_view3d();
     if (worldmap_exists()) {

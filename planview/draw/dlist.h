@@ -319,8 +319,13 @@ std::vector<DLIST_STEP> dlist_steps();
 // Recording goes on where it stopped (the list is kept), after a pause
 // taken with dlist_record(0).
 void dlist_record_resume();
-// Frees the list and its room.
+// Drops the list: every record, kept drawing and note of it. Its room is
+// kept, cleared, for the next recording and replay (a drawing made anew
+// then writes in memory already in use).
 void dlist_free();
+// Drops the list as dlist_free does and gives its room back (the plan
+// view's window closing).
+void dlist_release();
 
 // The records in drawing order. The list keeps them in a compact form of its
 // own; each is read as a DLIST_NODE made for the reader (a copy). An

@@ -1057,7 +1057,23 @@ std::vector<DLIST_STEP> dlist_steps()
     return out;
 }
 
-void dlist_free()
+namespace {
+
+// A room emptied: kept for reuse, or given back.
+template <typename T>
+void empty_room(std::vector<T>& room, bool keep_room)
+{
+    if (keep_room)
+        room.clear();
+    else
+        std::vector<T>().swap(room);
+}
+
+// Every record, kept drawing and note of the list dropped; its rooms kept
+// for the next recording and replay where `keep_room` (so that a drawing
+// made anew writes in memory already in use rather than in pages taken
+// afresh), else given back.
+void drop_list(bool keep_room)
 {
     settle_copies_behind();
     DLIST_STATE& s = state();
@@ -1070,52 +1086,52 @@ void dlist_free()
     s.count = 0;
     s.told = LIST_SIZES{};
     s.taken = DLIST_TAKEN{};
-    std::vector<std::pair<std::size_t, LIST_SIZES>>().swap(s.cut_marks);
-    std::vector<STEP>().swap(s.steps);
-    std::vector<std::array<double, 4>>().swap(s.line_ends);
-    std::vector<LINE_FLAGS>().swap(s.line_flags);
-    std::vector<FIGURE_RECORD>().swap(s.figures);
-    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled);
-    std::vector<char>().swap(s.texts);
-    std::vector<SCALED_TEXT_WORK>().swap(s.works);
-    std::vector<SCALED_TEXT_WORK>().swap(s.written_works);
-    std::vector<LABEL_WORK>().swap(s.label_works);
-    std::vector<POINT>().swap(s.line_pixels);
-    std::vector<STEP_PIXELS>().swap(s.step_pixels);
-    std::vector<SCALED_TEXT_WORK>().swap(s.works_before);
-    std::vector<LABEL_WORK>().swap(s.label_works_before);
-    std::vector<POINT>().swap(s.line_pixels_before);
-    std::vector<STEP_PIXELS>().swap(s.step_pixels_before);
-    std::vector<STEP>().swap(s.steps_before);
-    std::vector<std::array<double, 4>>().swap(s.line_ends_before);
-    std::vector<FIGURE_RECORD>().swap(s.figures_before);
-    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before);
-    std::vector<char>().swap(s.texts_before);
-    std::vector<LINE_FLAGS>().swap(s.line_flags_before);
-    std::vector<STEP>().swap(s.steps_before2);
-    std::vector<std::array<double, 4>>().swap(s.line_ends_before2);
-    std::vector<LINE_FLAGS>().swap(s.line_flags_before2);
-    std::vector<SCALED_TEXT_RECORD>().swap(s.scaled_before2);
-    std::vector<char>().swap(s.texts_before2);
-    std::vector<FIGURE_RECORD>().swap(s.figures_before2);
-    std::vector<LABEL_WORK>().swap(s.label_works_before2);
-    std::vector<SCALED_TEXT_WORK>().swap(s.works_before2);
+    empty_room(s.cut_marks, keep_room);
+    empty_room(s.steps, keep_room);
+    empty_room(s.line_ends, keep_room);
+    empty_room(s.line_flags, keep_room);
+    empty_room(s.figures, keep_room);
+    empty_room(s.scaled, keep_room);
+    empty_room(s.texts, keep_room);
+    empty_room(s.works, keep_room);
+    empty_room(s.written_works, keep_room);
+    empty_room(s.label_works, keep_room);
+    empty_room(s.line_pixels, keep_room);
+    empty_room(s.step_pixels, keep_room);
+    empty_room(s.works_before, keep_room);
+    empty_room(s.label_works_before, keep_room);
+    empty_room(s.line_pixels_before, keep_room);
+    empty_room(s.step_pixels_before, keep_room);
+    empty_room(s.steps_before, keep_room);
+    empty_room(s.line_ends_before, keep_room);
+    empty_room(s.figures_before, keep_room);
+    empty_room(s.scaled_before, keep_room);
+    empty_room(s.texts_before, keep_room);
+    empty_room(s.line_flags_before, keep_room);
+    empty_room(s.steps_before2, keep_room);
+    empty_room(s.line_ends_before2, keep_room);
+    empty_room(s.line_flags_before2, keep_room);
+    empty_room(s.scaled_before2, keep_room);
+    empty_room(s.texts_before2, keep_room);
+    empty_room(s.figures_before2, keep_room);
+    empty_room(s.label_works_before2, keep_room);
+    empty_room(s.works_before2, keep_room);
     s.ink.reset();
     s.ink_key.clear();
     s.ink_tried.clear();
     s.ink_base.clear();
-    std::vector<std::uint64_t>().swap(s.ink_hashes);
-    std::vector<RECT>().swap(s.ink_boxes);
+    empty_room(s.ink_hashes, keep_room);
+    empty_room(s.ink_boxes, keep_room);
     // The repaints' room and what the last replay noted of the records.
-    std::vector<MATCHED_RUN>().swap(s.matched);
-    std::vector<DLIST_STATE::AHEAD_SLOT>().swap(s.ahead);
-    std::vector<RECT>().swap(s.new_boxes);
-    std::vector<RECT>().swap(s.unmatched_boxes);
-    std::vector<std::uint32_t>().swap(s.area_steps);
-    std::vector<std::uint32_t>().swap(s.near_steps);
-    std::vector<std::uint64_t>().swap(s.step_hashes);
+    empty_room(s.matched, keep_room);
+    empty_room(s.ahead, keep_room);
+    empty_room(s.new_boxes, keep_room);
+    empty_room(s.unmatched_boxes, keep_room);
+    empty_room(s.area_steps, keep_room);
+    empty_room(s.near_steps, keep_room);
+    empty_room(s.step_hashes, keep_room);
     s.hashes_of = 0;
-    std::vector<HPEN>().swap(s.pens);
+    empty_room(s.pens, keep_room);
     s.pens_of = 0;
     s.inks_aside.clear();
     s.recent_views.clear();
@@ -1126,6 +1142,12 @@ void dlist_free()
     changed(s);
     s.fonts.forget();
 }
+
+}  // namespace
+
+void dlist_free() { drop_list(true); }
+
+void dlist_release() { drop_list(false); }
 
 DLIST_NODE DLIST_NODES::iterator::operator*() const { return node_at(step_, line_); }
 

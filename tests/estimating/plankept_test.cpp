@@ -1662,7 +1662,7 @@ TEST_F(PlanKeptTest, AGridDrawingFromNothingRecordsItsLayoutsInTheRoomMadeAhead)
             set_panel_layout_threads(threads);
             forget_panel_layouts();
             forget_kept_plan_records();
-            dlist_free();
+            dlist_release();
             const std::size_t taken = panels_laid_ahead_taken(), before = dlist_rooms_grown();
             drawn[threads / 4] = full_redraw();
             grown[threads / 4] = dlist_rooms_grown() - before;

@@ -42,12 +42,12 @@ protected:
     {
         DrawTest::SetUp();
         dlist_record(0);
-        dlist_free();
+        dlist_release();
     }
     void TearDown() override
     {
         dlist_record(0);
-        dlist_free();
+        dlist_release();
         set_dlist_kept_ink(1);
         set_dlist_culling(1);
         DrawTest::TearDown();
@@ -328,7 +328,7 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedGiveTheirWorkToTheFirstReplay)
     EXPECT_GT(inked(), 300);
     auto record_all = [&] {
         if (room_ahead)
-            dlist_free();
+            dlist_release();
         dlist_record(1);
         if (room_ahead)
             dlist_room_for(std::size_t{PARTS}, std::size_t{LABELS});
@@ -2443,7 +2443,7 @@ TEST_F(DisplayList, StretchesMovedByAChangeBeforeThemAreTakenInBulkAsARecordingF
         frames.push_back(replayed_whole());
     }
 
-    dlist_free();
+    dlist_release();
     DLIST_TAKEN taken;
     // The redraws that kept no room, the room of the recording before, the
     // one before that.
@@ -2570,7 +2570,7 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
             frames.push_back(replayed_whole());
         }
 
-        dlist_free();
+        dlist_release();
         for (std::size_t i = 0; i < redraws.size(); ++i) {
             const Redraw& r = redraws[i];
             const std::string what = std::string(c.what) + ", redraw " + std::to_string(i);
@@ -2586,7 +2586,7 @@ TEST_F(DisplayList, ARedrawChangingPartsIsWrittenOverTheRoomOfTheRedrawBefore)
             for (int replay = 0; replay < 2; ++replay)
                 ASSERT_EQ(replayed_whole(), frames[i]) << what << " replay " << replay;
         }
-        dlist_free();
+        dlist_release();
     }
 }
 
@@ -2691,7 +2691,7 @@ TEST_F(DisplayList, TextsRecordedAndWrittenInOneStepAreThoseRecordedThenWritten)
     };
     for (const Case& c : cases) {
         auto draw = [&](bool one_step) {
-            dlist_free();
+            dlist_release();
             set_worldwindow(6000, 4500, 0, 0);
             fill(0xFFFFFFu);
             c.before();
@@ -2733,7 +2733,7 @@ TEST_F(DisplayList, TextsRecordedAndWrittenInOneStepAreThoseRecordedThenWritten)
         EXPECT_TRUE(one_replayed == apart_replayed) << c.what;
         EXPECT_EQ(apart_got.find("not written") == std::string::npos, c.written) << c.what;
     }
-    dlist_free();
+    dlist_release();
 }
 
 // Labels written as they are recorded while the view, the letter sizes or
@@ -2783,7 +2783,7 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTh
             fill(0xFFFFFFu);
             SetTextColor(dc_, RGB(0, 0, 0));
             if (record) {
-                dlist_free();
+                dlist_release();
                 dlist_record(1);
             }
             // Under the conditions before, changed, back, changed again
@@ -2808,7 +2808,7 @@ TEST_F(DisplayList, LabelsWrittenAsRecordedAsTheirConditionsChangeAreThePixelsTh
         EXPECT_TRUE(replayed_whole() == replayed_node_by_node()) << c.what;
     }
     program_settings() = settings;
-    dlist_free();
+    dlist_release();
 }
 
 // A text's origin at any angle is its anchor stepped along the bearings of
@@ -2890,7 +2890,7 @@ TEST_F(DisplayList, TheNextRecordingFindsItsRoomReady)
             EXPECT_EQ(n.p.flag, ends[2 * i].flag) << i;
             EXPECT_EQ(n.q.flag, ends[2 * i + 1].flag) << i;
         }
-        dlist_free();
+        dlist_release();
     }
 }
 
@@ -2950,7 +2950,7 @@ TEST_F(DisplayList, SolidLinesGivenTogetherRecordWhatEachInTurnRecords)
             put(n.p.flag);
             put(n.q.flag);
         }
-        dlist_free();
+        dlist_release();
         return out;
     };
     const std::string each = recorded(0);
@@ -3237,7 +3237,7 @@ TEST_F(DisplayList, CopiesOfEveryRecordTakeTheRoomMadeAtTheDrawingsStart)
 {
     SelectObject(dc_, line_pen(CI_BLACK));
     const auto draw = [&](int parts, bool at_start) {
-        dlist_free();
+        dlist_release();
         dlist_record(1);
         if (at_start) {
             dlist_room_for(std::size_t(parts) * 60, std::size_t(parts));
@@ -3274,7 +3274,7 @@ TEST_F(DisplayList, ASmallerCopyAfterALargerTakesTheRoomTheLargerLetGo)
 {
     SelectObject(dc_, line_pen(CI_BLACK));
     const auto draw = [&](int parts) {
-        dlist_free();
+        dlist_release();
         dlist_record(1);
         std::vector<std::pair<std::size_t, std::size_t>> stretches;
         for (int k = 0; k < parts; ++k) {
@@ -3304,7 +3304,7 @@ TEST_F(DisplayList, ARecordingGivenRoomAheadHoldsWhatItWasGivenWithoutGrowing)
 {
     SelectObject(dc_, line_pen(CI_BLACK));
     const auto record = [&](bool ahead) {
-        dlist_free();
+        dlist_release();
         dlist_record(1);
         if (ahead)
             dlist_room_for(60000, 1000);
@@ -3322,6 +3322,36 @@ TEST_F(DisplayList, ARecordingGivenRoomAheadHoldsWhatItWasGivenWithoutGrowing)
     ASSERT_EQ(ahead.size(), as_it_came.size());
     for (std::size_t i = 0; i < ahead.size(); ++i)
         ASSERT_TRUE(same_node(ahead[i], as_it_came[i])) << "record " << i;
+    EXPECT_EQ(replayed_whole(), picture);
+}
+
+// A list dropped by dlist_free keeps its room: the same drawing recorded
+// again from nothing grows none of it, and holds and replays what it held;
+// dlist_release gives the room back (the drawing again grows it).
+TEST_F(DisplayList, ADroppedListKeepsItsRoomAndAReleasedOneGivesItBack)
+{
+    SelectObject(dc_, line_pen(CI_BLACK));
+    const auto record = [&] {
+        dlist_record(1);
+        const std::size_t grown = dlist_rooms_grown();
+        for (int k = 0; k < 400; ++k)
+            record_grid_part(dc_, k, 23, 29, 15, 20, 6.0, false);
+        dlist_record(0);
+        return std::make_pair(dlist_rooms_grown() - grown, list_nodes());
+    };
+    const auto [grown_first, first] = record();
+    const std::vector<std::uint32_t> picture = replayed_whole();
+    dlist_free();
+    EXPECT_TRUE(list_nodes().empty());
+    const auto [grown_dropped, dropped] = record();
+    dlist_release();
+    const auto [grown_released, released] = record();
+    EXPECT_GT(grown_first, 0u);
+    EXPECT_EQ(grown_dropped, 0u);
+    EXPECT_GT(grown_released, 0u);
+    ASSERT_EQ(dropped.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_TRUE(same_node(dropped[i], first[i])) << "record " << i;
     EXPECT_EQ(replayed_whole(), picture);
 }
 
