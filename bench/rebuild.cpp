@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "bench/temp_project.h"
 #include "estimating/sectlist.h"
 #include "materials/metpan.h"
 #include "materials/tileshingle.h"
@@ -46,12 +47,7 @@ struct Project {
         std::filesystem::create_directories(dir / "AUX");
         project_flags().project_open = 1;
         generated::use_generated_world();
-        s_crt();
-        i_crt();
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        start_bench_stores();
         if (sections > 0 && generated::add_generated_sections(sections) != 1)
             std::abort();
         if (sections < 0) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench/bench_folder.h"
+#include "bench/temp_project.h"
 #include "estimating/sectlist.h"
 #include "geometry/roofstore.h"
 #include "materials/metpan.h"
@@ -62,12 +63,7 @@ struct SavedProject {
         fs::create_directories(dir / "home");
         project_flags().project_open = 1;
         kind.world();
-        s_crt();
-        i_crt();
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        start_bench_stores();
         if (kind.add(sections) != 1 || write_sections(1, -1) != 1)
             std::abort();
         free_view3d_sections();

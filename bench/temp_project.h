@@ -13,6 +13,19 @@
 #include "model/secinfo.h"
 #include "model/sections.h"
 
+// The section and info stores made anew, and the default metal panel
+// written as the project's only one: what every benchmark project starts
+// from once its folders and world are set.
+inline void start_bench_stores()
+{
+    s_crt();
+    i_crt();
+    metpan_list().records = {default_metpan_rec()};
+    metpan_list().loaded = true;
+    write_metpanlist();
+    free_metpan_list();
+}
+
 struct TempProject {
     std::filesystem::path dir;
     PROGRAM_DIRS kept_dirs = program_dirs();
@@ -33,12 +46,7 @@ struct TempProject {
         std::filesystem::create_directories(dir / "AUX");
         project_flags().project_open = 1;
         set_world_corner(corner, corner);
-        s_crt();
-        i_crt();
-        metpan_list().records = {default_metpan_rec()};
-        metpan_list().loaded = true;
-        write_metpanlist();
-        free_metpan_list();
+        start_bench_stores();
     }
     ~TempProject()
     {
