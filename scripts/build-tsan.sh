@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTREL_TSAN=ON -DVANTREL_WERROR=ON >/dev/null
 cmake --build build-tsan --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-  --target model_tests geometry_tests estimating_tests
+  --target model_tests geometry_tests estimating_tests planview_tests
